@@ -1,0 +1,50 @@
+#include "app/game.h"
+#include "persist/persist.h"
+#include "platform/kit.h"
+#include "play/play.h"
+#include "render/render.h"
+#include "title/title.h"
+
+namespace {
+
+// The play scene's frame. Simulation and drawing are interleaved, so the order
+// of these steps is part of the rules.
+bool playFrame(GameSession& s, const AssetSet& a) {
+    advanceFrameIndex(s);                      // 1
+    scrollStep(s);                             // 2
+    clearedHold(s);                            // 3
+    viewKeyAndCamera(s);                       // 4
+    drawBackdrop(s, a);                        // 5
+    columnPass(s, a);                          // 6
+    motionStep(s, a);                          // 7 (playerX = 300, then motion)
+    bandLimits(s, a);                          // 8
+    invincibilityTimer(s);                     // 9
+    twistAndRecord(s);                         // 10
+    drawLightTrail(s);                         // 11
+    drawHud(s, a);                             // 12
+    countdownStep(s, a);                       // 13
+    if (failedOverlayStep(s, a)) return true;  // 14
+    stageEndTest(s);                           // 15
+    if (clearedOverlayStep(s, a)) return true; // 16
+    overlayFade(s);                            // 17
+    drawStageNumber(s, a);                     // 18
+    return false;
+}
+
+}  // namespace
+
+FrameResult runFrame(GameSession& session, const AssetSet& assets) {
+    if (kit::presentFrame() != 0) return FrameResult::Closed;
+    if (kit::processMessages() != 0) return FrameResult::Closed;
+    if (kit::clearDrawScreen() != 0) return FrameResult::Closed;
+    kit::setSoundVolume(assets.musicSound, 200);
+    kit::readDateTime(&session.dateTime);
+
+    if (session.scene == kSceneTitle) {
+        titleStep(session, assets);
+    } else if (playFrame(session, assets)) {
+        return FrameResult::Finished;
+    }
+    screenshotStep(session, assets);
+    return FrameResult::Continue;
+}

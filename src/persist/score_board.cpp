@@ -1,0 +1,3 @@
+#include "persist/persist.h"
+
+void appendScoreBoard(const GameSession&) {}

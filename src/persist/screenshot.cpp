@@ -1,0 +1,3 @@
+#include "persist/persist.h"
+
+void screenshotStep(GameSession&, const AssetSet&) {}

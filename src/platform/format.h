@@ -1,0 +1,16 @@
+// printf-style formatting shared by on-screen text and the score board.
+//
+// glibc rounds an exact half to even ("%.0f" of 2.5 gives "2"); the game's
+// numbers round an exact half away from zero everywhere ("3"), so fixed-point
+// conversions with a precision are rounded here on the exact binary value.
+// Everything else is passed to vsnprintf one conversion at a time.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+// Writes at most cap bytes including the terminating zero; returns the length
+// the full result would have (like snprintf). cap may be 0.
+int formatTextV(char* out, std::size_t cap, const char* format, va_list args);
+int formatText(char* out, std::size_t cap, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

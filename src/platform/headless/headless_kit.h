@@ -1,0 +1,73 @@
+// Test backend of the kit: no window, no sound, no pixels. It records every
+// call with its arguments and the blend state in force, answers key tests from
+// the test (directly or from a per-iteration script), returns a fixed date and
+// time and draws random numbers from a generator the test seeds.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+
+namespace headless {
+
+struct Call {
+    const char* op = "";       // kit operation, e.g. "drawBox"
+    double args[12] = {};      // numeric arguments in call order
+    int argCount = 0;
+    std::string text;          // formatted text (UTF-8), a path, or the window text (UTF-8)
+    std::string rawText;       // formatted text as drawn: Shift-JIS bytes
+    int blendMode = 0;         // blend state in force when the call was made
+    int blendParam = 0;
+
+    double arg(int i) const { return i < argCount ? args[i] : 0.0; }
+};
+
+struct Options {
+    std::uint32_t seed = 1;
+    DateTime dateTime{2000, 1, 1, 0, 0, 0};
+    bool failInit = false;      // initKit fails; presentation then fails too
+    bool recordModelDraws = true;  // false: skip recording setModel*/drawModel (long runs)
+};
+
+// A key held down during loop iterations first..last inclusive. Iterations are
+// counted by processMessages calls, from 1.
+struct KeyHold {
+    int first;
+    int last;
+    std::vector<int> scanCodes;
+};
+
+// Fresh kit: no handles, no calls, no keys, blend none, iteration 0.
+void reset(const Options& options = {});
+
+const std::vector<Call>& calls();
+void clearCalls();
+std::vector<const Call*> callsOf(const char* op);
+
+// Keys held now, replacing the previous set (in addition to any script).
+void setKeys(std::initializer_list<int> scanCodes);
+void setKeys(const std::vector<int>& scanCodes);
+void setKeyScript(std::vector<KeyHold> script);
+int iteration();
+
+// processMessages returns -1 from its next call on.
+void requestClose();
+void setDateTime(const DateTime& dateTime);
+
+// Loaded asset path for a handle of any kind; empty for an unknown handle.
+std::string handlePath(int handle);
+int blendMode();
+int blendParam();
+int soundVolume(int sound);
+Vec3 cameraPosition();
+Vec3 cameraTarget();
+float cameraNear();
+float cameraFar();
+bool depthTest();
+bool depthWrite();
+bool running();
+
+}  // namespace headless

@@ -1,0 +1,142 @@
+// The game's only door to the outside world: window, frame, assets, 2D and
+// 3D drawing, sound, keys, clock, random numbers and capture.
+//
+// Contract kept by every backend:
+//  - resources are plain integer handles; -1 means a failed load;
+//  - every operation is harmless on an invalid handle (it returns -1);
+//  - drawing state (blend mode and parameter) persists across calls and frames;
+//  - text arguments are Shift-JIS byte strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Vec3 {
+    float x, y, z;
+};
+
+// Components are computed in double precision by the caller and narrowed here.
+inline Vec3 makeVec3(double x, double y, double z) {
+    return Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+// 4-byte colour record, stored blue, green, red, alpha (an ARGB word in memory).
+struct ColourRecord {
+    std::uint8_t b, g, r, a;
+};
+static_assert(sizeof(ColourRecord) == 4);
+
+// Vertex of untextured 3D triangles: position, normal, diffuse, specular and
+// two texture coordinate sets, 48 bytes in this order.
+struct RibbonVertex {
+    Vec3 position;
+    Vec3 normal;
+    ColourRecord diffuse;
+    ColourRecord specular;
+    float u, v;
+    float su, sv;
+};
+static_assert(sizeof(RibbonVertex) == 48);
+static_assert(offsetof(RibbonVertex, position) == 0);
+static_assert(offsetof(RibbonVertex, normal) == 12);
+static_assert(offsetof(RibbonVertex, diffuse) == 24);
+static_assert(offsetof(RibbonVertex, specular) == 28);
+static_assert(offsetof(RibbonVertex, u) == 32);
+static_assert(offsetof(RibbonVertex, su) == 40);
+
+// Screen colour value as returned by colourValue: 0x00RRGGBB.
+using Colour = std::uint32_t;
+
+struct DateTime {
+    int year, month, day, hour, minute, second;
+};
+
+namespace kit {
+
+constexpr int kBackBuffer = -2;   // draw target id of the back buffer
+
+constexpr int kBlendNone = 0;
+constexpr int kBlendAlpha = 1;
+constexpr int kBlendAdd = 2;
+
+constexpr int kPlayOnce = 1;      // play in the background, once
+constexpr int kPlayLoop = 3;      // play in the background, looped
+
+constexpr int kFontAntialiasEdge8x8 = 35;  // anti-aliased, 8x8 supersampled, outlined
+
+// Keyboard scan codes (DirectInput numbering).
+constexpr int kKeyEnter = 28;
+constexpr int kKeyLeftShift = 42;
+constexpr int kKeyV = 47;
+constexpr int kKeyRightShift = 54;
+constexpr int kKeySpace = 57;
+constexpr int kKeyF1 = 59;
+constexpr int kKeyEscape = 1;
+
+// --- system -----------------------------------------------------------------
+int setGraphicsMode(int width, int height, int colourBits, int refreshRate);
+int setLogFile(int enabled);
+int setWindowText(const char* shiftJisText);
+int setWindowIcon(int resourceId);
+int ChangeWindowMode(int windowed);
+int initKit();            // 0 on success, -1 on failure (also: another copy runs)
+int processMessages();    // 0 normally, -1 once the window has been closed
+int shutdownKit();
+
+// --- frame ------------------------------------------------------------------
+int setDrawTarget(int screen);   // also resets the camera to the default projection
+int clearDrawScreen();           // black, depth buffer reset
+int presentFrame();              // shows the back buffer; paced to 60 frames a second
+
+// --- assets -----------------------------------------------------------------
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType,
+                       int charSet, int edgeSize, int italic, int handle);
+int loadModel(const char* path);
+int loadSound(const char* path, int bufferCount, int handle);
+int loadImage(const char* path, int flag);
+
+// --- 2D ---------------------------------------------------------------------
+Colour colourValue(int red, int green, int blue);
+int setBlendMode(int mode, int param);
+// Filled box from (x1, y1) to (x2, y2); right and bottom edges exclusive.
+int drawBox(int x1, int y1, int x2, int y2, Colour colour, int filled);
+// The image's top-left, top-right, bottom-right, bottom-left corners go to the four points.
+int drawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                  int image, int transparent);
+int drawImageRotated(int centreX, int centreY, double scale, double angle, int image,
+                     int transparent, int mirror);
+// printf-style formatting (bounded; "%.Nf" rounds an exact half away from zero),
+// Shift-JIS bytes, placed by the text's top-left corner.
+int drawFormatText(int x, int y, Colour colour, int font, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// --- 3D ---------------------------------------------------------------------
+int setDepthTest(int enabled);
+int setDepthWrite(int enabled);
+int setCameraClip(float nearClip, float farClip);
+// Left-handed look-at with +y up.
+int setCameraPositionAndTarget(Vec3 position, Vec3 target);
+int setModelPosition(int model, Vec3 position);
+int setModelRotation(int model, Vec3 anglesXYZ);
+int drawModel(int model);
+// Untextured triangles with vertex colours in the current blend state, no culling.
+int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
+                   int transparent);
+ColourRecord colourRecord(int red, int green, int blue, int alpha);
+
+// --- sound ------------------------------------------------------------------
+// Each request restarts the next of the sound's buffers in turn.
+int playSound(int sound, int playType, int fromStart);
+int setSoundVolume(int sound, int volume);   // 0 (silent) .. 255 (full)
+
+// --- input, time, chance --------------------------------------------------------
+int keyDown(int scanCode);                   // 1 while down, 0 while up
+int readDateTime(DateTime* out);
+int randomInt(int n);                        // uniform on 0..n inclusive
+
+// --- capture ----------------------------------------------------------------
+// Saves the rectangle of the draw target as a file; save type 0 is a 24-bit BMP.
+int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int saveType,
+                   int jpegQuality, int jpegSample2x1, int pngCompression);
+
+}  // namespace kit

@@ -1,0 +1,5 @@
+#include "play/play.h"
+
+CoinTableData CoinTable;
+
+void columnPass(GameSession&, const AssetSet&) {}

@@ -1,0 +1,5 @@
+#include "play/play.h"
+
+CourseTableData CourseTable;
+
+void generateCourse(GameSession&) {}

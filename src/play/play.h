@@ -1,0 +1,55 @@
+// The course, its coins, the player's recorded path, and the play rules.
+#pragma once
+
+#include <cstdint>
+
+#include "app/game.h"
+
+inline constexpr int kTableCapacity = 99999;
+
+struct CourseTableData {
+    std::int32_t kind[kTableCapacity];
+    std::int32_t row1[kTableCapacity];
+    std::int32_t row2[kTableCapacity];
+};
+
+struct CoinTableData {
+    double angle[kTableCapacity];
+    double taken[kTableCapacity];
+};
+
+// One entry per play frame at index frameIndex. The arrays are a ring (entry k
+// lives at k mod capacity) so any length of play records and draws correctly;
+// read them through trailX/trailHeight, never directly.
+struct TrailHistoryData {
+    double x[kTableCapacity];
+    double height[kTableCapacity];
+};
+
+extern CourseTableData CourseTable;
+extern CoinTableData CoinTable;
+extern TrailHistoryData TrailHistory;
+
+// --- course table -------------------------------------------------------------
+void generateCourse(GameSession& session);
+
+// --- trail history --------------------------------------------------------------
+void trailRecord(std::int32_t index, double x, double height);
+double trailX(std::int32_t index);        // 0 below index 0 and for entries never written
+double trailHeight(std::int32_t index);
+void trailClear();
+
+// --- play frame steps, in the order the frame runs them ------------------------
+void advanceFrameIndex(GameSession& session);                    // step 1
+void scrollStep(GameSession& session);                           // step 2
+void clearedHold(GameSession& session);                          // step 3
+void columnPass(GameSession& session, const AssetSet& assets);   // step 6
+void motionStep(GameSession& session, const AssetSet& assets);   // step 7: playerX = 300, then motion
+void bandLimits(GameSession& session, const AssetSet& assets);   // step 8
+void invincibilityTimer(GameSession& session);                   // step 9
+void twistAndRecord(GameSession& session);                       // step 10
+void stageEndTest(GameSession& session);                         // step 15
+
+// Reset for a new attempt, called by the retry and next-stage actions: motion
+// fields, lives, the whole trail and the coins.
+void resetAttempt(GameSession& session);

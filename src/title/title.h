@@ -1,0 +1,5 @@
+#pragma once
+
+#include "app/game.h"
+
+void titleStep(GameSession& session, const AssetSet& assets);

@@ -1,0 +1,3 @@
+#include "title/title.h"
+
+void titleStep(GameSession&, const AssetSet&) {}
