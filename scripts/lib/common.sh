@@ -1,0 +1,50 @@
+# Shared by scripts/play and scripts/test: Debian packages and the build.
+
+KESTRAVON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# What building and running the game needs.
+KESTRAVON_BUILD_PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev
+  libpng-dev libjpeg62-turbo-dev libgl-dev libegl-dev libgl1-mesa-dri
+  fonts-ipafont-gothic fonts-dejavu-core
+)
+# What the tests need on top: GoogleTest, an X server, real key events, image
+# tools for the picture checks, clang for the fuzz targets.
+KESTRAVON_TEST_PACKAGES=(
+  libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3
+  clang libclang-rt-14-dev
+)
+
+# Installs whichever of the given packages are missing (sudo when not root).
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...] [-- targets...]
+configure_and_build() {
+  local dir=$1 type=$2
+  shift 2
+  local cmake_args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  targets=("$@")
+  cmake -S "$KESTRAVON_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${cmake_args[@]}" >/dev/null
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+  else
+    cmake --build "$dir" -j"$(nproc)"
+  fi
+}
