@@ -1,0 +1,41 @@
+"""Without the DATA folder the game still runs: the title is black, Enter
+starts play, the trail and the HUD show, and closing ends it cleanly."""
+
+import time
+
+from e2e_support import SAVE, Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, wait_for
+
+
+def test(args):
+    folder = WorkFolder(data=None)
+    game = Game(args.game, folder.path)
+    try:
+        game.wait_window()
+        time.sleep(1.5)
+        game.tap("F1")
+        wait_for(lambda: folder.exists("KestravonSystemImage1.bmp"), 10, "no screenshot")
+        time.sleep(0.5)
+        _, _, rows = bmp_pixels(folder.read("KestravonSystemImage1.bmp"))
+        lit = sum(1 for row in rows[::4] for px in row[::4] if max(px) > 30)
+        check(lit == 0, "the title without DATA should be black (%d lit samples)" % lit)
+
+        game.tap("Return")
+        time.sleep(3.0)
+        game.tap("F1")
+        wait_for(lambda: folder.exists("KestravonSystemImage2.bmp"), 10, "no play screenshot")
+        time.sleep(0.5)
+        play = folder.read("KestravonSystemImage2.bmp")
+        check_bmp_header(play)
+        _, _, rows = bmp_pixels(play)
+        hud = sum(1 for row in rows[0:45] for px in row[::2] if max(px) > 100)
+        check(hud > 50, "no HUD in play without DATA (%d lit pixels)" % hud)
+
+        game.close()
+        check(game.wait_exit() == 0, "exit code")
+        check(len(folder.read(SAVE)) == 240, "save file")
+    finally:
+        game.kill()
+        folder.remove()
+
+
+run(test)

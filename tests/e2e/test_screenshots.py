@@ -1,0 +1,66 @@
+"""F1 saves the picture as numbered BMP files, on the title screen and in play;
+the flash that answers the key is never in the picture."""
+
+import time
+
+from e2e_support import (Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, wait_for)
+
+
+def mean_brightness(rows):
+    total = count = 0
+    for row in rows[::10]:
+        for r, g, b in row[::10]:
+            total += r + g + b
+            count += 3
+    return total / count
+
+
+def test(args):
+    folder = WorkFolder(args.data)
+    game = Game(args.game, folder.path)
+    try:
+        game.wait_window()
+        time.sleep(3.0)  # the title fades in over the first second
+        game.tap("F1")
+        wait_for(lambda: folder.exists("KestravonSystemImage1.bmp"), 10, "no title screenshot")
+        time.sleep(0.5)
+        title = folder.read("KestravonSystemImage1.bmp")
+        check_bmp_header(title)
+        _, _, rows = bmp_pixels(title)
+        brightness = mean_brightness(rows)
+        check(brightness > 8, "title screenshot is black (mean %.1f)" % brightness)
+        check(brightness < 180, "title screenshot looks flashed (mean %.1f)" % brightness)
+
+        # A second press during the flash: the new picture has no trace of it.
+        game.tap("F1")
+        wait_for(lambda: folder.exists("KestravonSystemImage2.bmp"), 10, "no second screenshot")
+        time.sleep(0.5)
+        second = mean_brightness(bmp_pixels(folder.read("KestravonSystemImage2.bmp"))[2])
+        check(abs(second - brightness) < 25,
+              "second title screenshot differs in brightness: %.1f vs %.1f" % (second, brightness))
+
+        # Into play: the countdown shows with the trail and the HUD.
+        game.tap("Return")
+        time.sleep(3.0)
+        game.tap("F1")
+        wait_for(lambda: folder.exists("KestravonSystemImage3.bmp"), 10, "no play screenshot")
+        time.sleep(0.5)
+        play = folder.read("KestravonSystemImage3.bmp")
+        check_bmp_header(play)
+        _, _, rows = bmp_pixels(play)
+        # HUD: the cyan score text in the top-left corner.
+        cyan = sum(1 for row in rows[0:24] for (r, g, b) in row[0:200] if g > 150 and b > 150 and r < 100)
+        check(cyan > 20, "no cyan SCORE text in the play screenshot (%d pixels)" % cyan)
+        # The light trail: bright green somewhere in the band.
+        green = sum(1 for row in rows[::2] for (r, g, b) in row[::2] if g > 150 and r < 120 and b < 120)
+        check(green > 50, "no green light trail in the play screenshot (%d pixels)" % green)
+
+        game.close()
+        check(game.wait_exit() == 0, "exit code")
+        check(not folder.exists("KestravonSystemImage4.bmp"), "an extra screenshot was taken")
+    finally:
+        game.kill()
+        folder.remove()
+
+
+run(test)
