@@ -45,10 +45,14 @@ struct Box {
     Colour colour;
 };
 
+// Boxes of the frame just run before the first full-screen one (an overlay's
+// darkening or the screenshot step's flash): the progress bar.
 std::vector<Box> boxesOfFrame() {
     std::vector<Box> out;
-    for (const headless::Call* c : headless::callsOf("drawBox"))
+    for (const headless::Call* c : headless::callsOf("drawBox")) {
+        if (c->arg(0) == 0 && c->arg(1) == 0 && c->arg(2) == 1200 && c->arg(3) == 600) break;
         out.push_back({int(c->arg(0)), int(c->arg(1)), int(c->arg(2)), int(c->arg(3)), Colour(c->arg(4))});
+    }
     return out;
 }
 

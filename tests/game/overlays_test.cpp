@@ -25,16 +25,27 @@ bool isScreenBox(const headless::Call& c) {
            c.arg(2) == 1200 && c.arg(3) == 600;
 }
 
+// Calls of the play frame just run, up to its stage number; the screenshot
+// step's own full-screen flash box comes after it.
+std::vector<const headless::Call*> playFrameCalls() {
+    std::vector<const headless::Call*> out;
+    for (const headless::Call& c : headless::calls()) {
+        out.push_back(&c);
+        if (std::strcmp(c.op, "drawFormatText") == 0 && c.text.rfind("STAGE:", 0) == 0) break;
+    }
+    return out;
+}
+
 // Texts drawn after the first full-screen box of the frame just run: the
 // overlay's texts, then the stage number.
 std::vector<Text> overlayTexts() {
     std::vector<Text> out;
     bool inOverlay = false;
-    for (const headless::Call& c : headless::calls()) {
-        if (isScreenBox(c)) inOverlay = true;
-        if (inOverlay && std::strcmp(c.op, "drawFormatText") == 0)
-            out.push_back({c.text, int(c.arg(0)), int(c.arg(1)), Colour(c.arg(2)), int(c.arg(3)),
-                           c.blendMode, c.blendParam});
+    for (const headless::Call* c : playFrameCalls()) {
+        if (isScreenBox(*c)) inOverlay = true;
+        if (inOverlay && std::strcmp(c->op, "drawFormatText") == 0)
+            out.push_back({c->text, int(c->arg(0)), int(c->arg(1)), Colour(c->arg(2)), int(c->arg(3)),
+                           c->blendMode, c->blendParam});
     }
     return out;
 }
@@ -51,11 +62,11 @@ int countText(const std::vector<Text>& texts, const std::string& text) {
     return n;
 }
 
-// Full-screen boxes of the frame: black darkening and white flash.
+// Full-screen boxes of the play frame: black darkening and white flash.
 std::vector<const headless::Call*> screenBoxes(Colour colour) {
     std::vector<const headless::Call*> out;
-    for (const headless::Call& c : headless::calls())
-        if (isScreenBox(c) && Colour(c.arg(4)) == colour) out.push_back(&c);
+    for (const headless::Call* c : playFrameCalls())
+        if (isScreenBox(*c) && Colour(c->arg(4)) == colour) out.push_back(c);
     return out;
 }
 
