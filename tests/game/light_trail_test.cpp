@@ -170,8 +170,8 @@ TEST_F(LightTrailTest, BlinksWhileInvincible) {
     EXPECT_EQ(game.session.invincible, 0);
 }
 
-// A hit during the countdown far from any block: the blink's negative
-// parameters reach the kit as they are and are clamped there.
+// Half-way through a blink cycle the cosine is -1: the game hands the kit the
+// truncated -255 and the kit clamps it, so the ribbon is drawn with 0.
 TEST_F(LightTrailTest, BlinkPassesTheTruncatedCosineToTheKit) {
     frame();
     game.session.invincible = 1;
