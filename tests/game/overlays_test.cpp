@@ -205,7 +205,8 @@ TEST_F(OverlayTest, ClearedStageScores) {
         clearAt(tc.stage, tc.lives, tc.coins);
         frame();
         EXPECT_EQ(game.session.stageScores[tc.stage], tc.score);
-        EXPECT_NE(findText(overlayTexts(), tc.text), nullptr);
+        const std::vector<Text> t = overlayTexts();
+        EXPECT_NE(findText(t, tc.text), nullptr);
         game.session.stageClear = 0;
         game.session.distance = 0.0;
     }
@@ -290,7 +291,8 @@ TEST_F(OverlayTest, RecordTextBlinksWithAPeriodOfEighteen) {
     const int want[18] = {234, 191, 125, 43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 43, 124, 191, 234, 250};
     for (int f = 0; f < 18; ++f) {
         frame();
-        const Text* r = findText(overlayTexts(), kRecord);
+        const std::vector<Text> t = overlayTexts();
+        const Text* r = findText(t, kRecord);
         ASSERT_NE(r, nullptr) << f;
         EXPECT_EQ(r->blendMode, kit::kBlendAlpha) << f;
         EXPECT_EQ(r->blendParam, want[f]) << f;
