@@ -8,6 +8,14 @@
 //   FIRST LAST KEY[,KEY...]     keys down in loop iterations FIRST..LAST (from 1)
 // KEY is a scan code or ENTER, SPACE, V, LSHIFT, RSHIFT, F1; "#" starts a comment.
 //
+// --frames bounds the run (default: until the loop ends, at most 1000000),
+// --seed seeds the kit's generator (1), --date fixes the clock
+// (2000-01-01T00:00:00). --dir is the working folder for the save record, the
+// score board and screenshots (default: a new temporary folder, named on
+// stderr). The game loads DATA from there: --data DIR links DATA to a folder of
+// assets; without it, and without a DATA already there, one of empty files is
+// made (the headless kit only needs the files to exist).
+//
 // Output lines:
 //   {"course":{...}}   whenever a course has been generated (start-up, next stage)
 //   {"frame":n,...}    after every loop iteration: the session, the save record,
