@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -81,7 +82,7 @@ TEST(SaveRecord, FileOfAnyLengthOrContentIsTakenAsItStands) {
 
         // The file's bytes fill the start of the record, the rest stays zero.
         std::vector<unsigned char> expected(240, 0);
-        std::memcpy(expected.data(), c.file.data(), std::min<std::size_t>(c.file.size(), 240));
+        std::copy_n(c.file.begin(), std::min<std::size_t>(c.file.size(), 240), expected.begin());
         setPlayCountIn(expected, static_cast<std::int32_t>(
                                      static_cast<std::uint32_t>(playCountIn(expected)) + 1u));
 
