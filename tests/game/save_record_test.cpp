@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_harness.h"
+#include "program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> recordBytes() {
+    std::vector<unsigned char> out(sizeof SaveRecord);
+    std::memcpy(out.data(), &SaveRecord, sizeof SaveRecord);
+    return out;
+}
+
+// Bytes no two fields share, so a field read from the wrong offset shows.
+std::vector<unsigned char> patterned(std::size_t n) {
+    std::vector<unsigned char> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(i * 7 + 3);
+    return out;
+}
+
+std::int32_t playCountIn(const std::vector<unsigned char>& bytes) {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + 168, 4);
+    return v;
+}
+
+void setPlayCountIn(std::vector<unsigned char>& bytes, std::int32_t v) {
+    std::memcpy(bytes.data() + 168, &v, 4);
+}
+
+}  // namespace
+
+TEST(SaveRecord, FirstRunCountsOneAndWritesAnOtherwiseZeroFile) {
+    GameHarness game;
+    game.start();
+    EXPECT_EQ(SaveRecord.playCount, 1);
+    EXPECT_EQ(SaveRecord.totalHighScore, 0.0);
+    for (const TextAnchor& a : SaveRecord.textAnchor) EXPECT_EQ(a.x, 0);
+    game.frames(5);
+    headless::requestClose();
+    EXPECT_EQ(game.frame(), FrameResult::Closed);
+    game.stop();
+
+    std::vector<unsigned char> expected(240, 0);
+    expected[168] = 0x01;
+    EXPECT_EQ(fileBytes(kSaveFileName), expected);
+    EXPECT_FALSE(fs::exists("SD.kestravon.tmp"));
+}
+
+TEST(SaveRecord, FileOfAnyLengthOrContentIsTakenAsItStands) {
+    std::vector<unsigned char> damaged(240, 0xFF);   // NaN scores, play count -1
+    damaged[5] = 0x00;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+    } cases[] = {
+        {"empty", {}},
+        {"100 bytes", patterned(100)},
+        {"240 bytes", patterned(240)},
+        {"300 bytes", patterned(300)},
+        {"damaged", damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness game;
+        writeBytes(kSaveFileName, c.file);
+
+        // The file's bytes fill the start of the record, the rest stays zero.
+        std::vector<unsigned char> expected(240, 0);
+        std::copy_n(c.file.begin(), std::min<std::size_t>(c.file.size(), 240), expected.begin());
+        setPlayCountIn(expected, static_cast<std::int32_t>(
+                                     static_cast<std::uint32_t>(playCountIn(expected)) + 1u));
+
+        game.start();
+        EXPECT_EQ(recordBytes(), expected);
+        game.frames(2);
+        headless::requestClose();
+        game.frame();
+        game.stop();
+        EXPECT_EQ(fileBytes(kSaveFileName), expected);
+    }
+}
+
+TEST(SaveRecord, HundredByteFileSplitsTheSecondBestDistance) {
+    GameHarness game;
+    std::vector<unsigned char> file(100, 0);
+    const double distance1 = 12345.678;
+    unsigned char raw[8];
+    std::memcpy(raw, &distance1, 8);
+    std::memcpy(file.data() + 96, raw, 4);   // bytes 96..99: first half of entry 1
+    const double high = 91500.0;
+    std::memcpy(file.data() + 8, &high, 8);
+    writeBytes(kSaveFileName, file);
+    game.start();
+    EXPECT_EQ(SaveRecord.stageHighScore[0], 91500.0);
+    double expected = 0.0;
+    std::memcpy(&expected, raw, 4);
+    EXPECT_EQ(std::memcmp(&SaveRecord.stageBestDistance[1], &expected, 8), 0);
+    EXPECT_EQ(SaveRecord.playCount, 1);
+}
+
+TEST(SaveRecord, FieldsTheGameNeverTouchesSurviveManyRuns) {
+    GameHarness game;
+    std::vector<unsigned char> file = patterned(240);
+    setPlayCountIn(file, 41);
+    writeBytes(kSaveFileName, file);
+
+    for (int run = 0; run < 3; ++run) runProgram(4);
+
+    std::vector<unsigned char> expected = file;
+    setPlayCountIn(expected, 44);
+    EXPECT_EQ(fileBytes(kSaveFileName), expected);
+}
+
+TEST(SaveRecord, PlayCountWrapsInTwosComplement) {
+    GameHarness game;
+    std::vector<unsigned char> file(240, 0);
+    setPlayCountIn(file, 2147483647);
+    writeBytes(kSaveFileName, file);
+    game.start();
+    EXPECT_EQ(SaveRecord.playCount, -2147483647 - 1);
+    game.stop();
+    const std::vector<unsigned char> bytes = fileBytes(kSaveFileName);
+    ASSERT_EQ(bytes.size(), 240u);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 168, bytes.begin() + 172),
+              (std::vector<unsigned char>{0x00, 0x00, 0x00, 0x80}));
+
+    SaveRecord.playCount = -1;
+    raisePlayCount();
+    EXPECT_EQ(SaveRecord.playCount, 0);
+}
+
+// Every way the write can fail leaves the save that was there whole, and no
+// temporary file behind.
+TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;   // false: cannot be arranged here, skip the case
+        std::function<void()> undo;
+    } cases[] = {
+        {"temporary name taken by a folder",
+         [] { return fs::create_directories("SD.kestravon.tmp/inside"); },
+         [] {}},
+        {"disk full part way through (file size limit)",
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 100;
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         [] {
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = limit.rlim_max;
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+        {"read-only folder",
+         [] {
+             ::chmod(".", 0555);
+             // Permission bits do not stop root.
+             return ::access(".", W_OK) != 0;
+         },
+         [] { ::chmod(".", 0755); }},
+        {"read-only save file",
+         [] {
+             ::chmod(kSaveFileName, 0444);
+             return ::access(kSaveFileName, W_OK) != 0;
+         },
+         [] { ::chmod(kSaveFileName, 0644); }},
+    };
+    int arranged = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness game;
+        std::vector<unsigned char> old = patterned(240);
+        setPlayCountIn(old, 7);
+        writeBytes(kSaveFileName, old);
+        game.start();
+        EXPECT_EQ(SaveRecord.playCount, 8);
+        SaveRecord.stageHighScore[0] = 123456.0;   // a record of this run, to be lost
+        if (!c.arrange()) {
+            c.undo();
+            continue;
+        }
+        ++arranged;
+        writeSaveRecord(kSaveFileName);
+        c.undo();
+        EXPECT_EQ(fileBytes(kSaveFileName), old);
+        EXPECT_FALSE(fs::is_regular_file("SD.kestravon.tmp"));
+    }
+    // Root can bypass the permission cases, never the other two.
+    EXPECT_GE(arranged, 2);
+}
+
+TEST(SaveRecord, FailedRenameRemovesTheTemporaryFile) {
+    GameHarness game;
+    // A folder where the save should be: the new record cannot replace it.
+    fs::create_directories("SD.kestravon/inside");
+    game.start();
+    game.stop();
+    EXPECT_TRUE(fs::is_directory("SD.kestravon/inside"));
+    EXPECT_FALSE(fs::exists("SD.kestravon.tmp"));
+}
+
+TEST(SaveRecord, MissingFolderWritesNothing) {
+    GameHarness game;
+    SaveRecord.playCount = 5;
+    writeSaveRecord("no-such-folder/SD.kestravon");
+    EXPECT_FALSE(fs::exists("no-such-folder"));
+    readSaveRecord("no-such-folder/SD.kestravon");
+    EXPECT_EQ(SaveRecord.playCount, 5);
+}
+
+// A program killed between writing the temporary file and renaming it leaves
+// a stray temporary beside the intact old save; the next run reads the old
+// save and its own write replaces the stray.
+TEST(SaveRecord, WriteInterruptedBeforeTheRenameKeepsTheOldSave) {
+    GameHarness game;
+    std::vector<unsigned char> old(240, 0);
+    setPlayCountIn(old, 20);
+    const double total = 250000.0;
+    std::memcpy(old.data(), &total, 8);
+    writeBytes(kSaveFileName, old);
+    writeBytes("SD.kestravon.tmp", std::vector<unsigned char>(37, 0xAB));   // cut short
+
+    runProgram(2, [](GameSession&) {
+        EXPECT_EQ(SaveRecord.playCount, 21);
+        EXPECT_EQ(SaveRecord.totalHighScore, 250000.0);
+    });
+
+    std::vector<unsigned char> expected = old;
+    setPlayCountIn(expected, 21);
+    EXPECT_EQ(fileBytes(kSaveFileName), expected);
+    EXPECT_FALSE(fs::exists("SD.kestravon.tmp"));
+}

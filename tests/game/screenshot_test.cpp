@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kBmpSize = 54 + 3600 * 600;
+
+// Index of the first call of `op` at or after `from` in this iteration's calls; -1 if none.
+int indexOf(const char* op, int from = 0) {
+    const auto& calls = headless::calls();
+    for (int i = from; i < static_cast<int>(calls.size()); ++i)
+        if (std::strcmp(calls[i].op, op) == 0) return i;
+    return -1;
+}
+
+// The white flash box of this iteration: the last full-screen filled box.
+const headless::Call* flashBox() {
+    const headless::Call* found = nullptr;
+    for (const headless::Call* c : headless::callsOf("drawBox")) {
+        if (c->arg(0) == 0 && c->arg(1) == 0 && c->arg(2) == 1200 && c->arg(3) == 600 &&
+            c->arg(4) == 0xFFFFFF && c->arg(5) == 1)
+            found = c;
+    }
+    return found;
+}
+
+const headless::Call* notice() {
+    for (const headless::Call* c : headless::callsOf("drawFormatText"))
+        if (c->arg(0) == 50 && c->arg(1) == 550) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Screenshot, OnePerPressNumberedFromOne) {
+    GameHarness game;
+    game.start();
+    headless::clearCalls();
+    game.frames(30, {kit::kKeyF1});   // held from the first frame
+    game.frames(1);
+    game.frames(5, {kit::kKeyF1});
+    game.frames(3);
+
+    const auto saves = headless::callsOf("SaveDrawScreen");
+    ASSERT_EQ(saves.size(), 2u);
+    const char* names[] = {"KestravonSystemImage1.bmp", "KestravonSystemImage2.bmp"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(saves[i]->text, names[i]);
+        const double args[] = {0, 0, 1200, 600, 0, 80, 1, -1};
+        for (int a = 0; a < 8; ++a) EXPECT_EQ(saves[i]->arg(a), args[a]) << a;
+        ASSERT_TRUE(fs::exists(names[i]));
+        EXPECT_EQ(fs::file_size(names[i]), kBmpSize);
+    }
+    EXPECT_EQ(game.session.screenshotCount, 2);
+    EXPECT_STREQ(game.session.screenshotName, "KestravonSystemImage2.bmp");
+    EXPECT_FALSE(fs::exists("KestravonSystemImage3.bmp"));
+}
+
+TEST(Screenshot, ReplacesTheFileOfAnEarlierRun) {
+    GameHarness game;
+    {
+        std::FILE* f = std::fopen("KestravonSystemImage1.bmp", "wb");
+        std::fputs("an older picture", f);
+        std::fclose(f);
+    }
+    game.start();
+    game.frame({kit::kKeyF1});
+    EXPECT_EQ(fs::file_size("KestravonSystemImage1.bmp"), kBmpSize);
+}
+
+TEST(Screenshot, CaptureComesBeforeTheFlashAndTheNotice) {
+    GameHarness game;
+    game.start();
+    game.frames(3);
+    headless::clearCalls();
+    game.frame({kit::kKeyF1});
+    const int save = indexOf("SaveDrawScreen");
+    ASSERT_GE(save, 0);
+    const headless::Call* box = flashBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_GT(box - headless::calls().data(), save);
+    EXPECT_EQ(box->blendMode, kit::kBlendAdd);
+    EXPECT_EQ(box->blendParam, 229);
+    const headless::Call* text = notice();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text - headless::calls().data(), save);
+}
+
+TEST(Screenshot, FlashFadesOverFiftyTwoFramesAndEveryFrameEndsAdditive) {
+    GameHarness game;
+    game.start();
+    std::vector<int> params;
+    for (int i = 0; i < 60; ++i) {
+        headless::clearCalls();
+        game.frame(i == 0 ? std::initializer_list<int>{kit::kKeyF1} : std::initializer_list<int>{});
+        const headless::Call* box = flashBox();
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_EQ(box->blendMode, kit::kBlendAdd);
+        params.push_back(box->blendParam);
+        // The next frame starts in additive blending with the flash strength.
+        EXPECT_EQ(headless::blendMode(), kit::kBlendAdd) << i;
+        EXPECT_EQ(headless::blendParam(), box->blendParam) << i;
+    }
+    const std::vector<int> head(params.begin(), params.begin() + 12);
+    EXPECT_EQ(head, (std::vector<int>{229, 206, 185, 167, 150, 135, 121, 109, 98, 88, 80, 72}));
+    for (int i = 0; i < 52; ++i) EXPECT_GT(params[i], 0) << i;
+    for (int i = 52; i < 60; ++i) EXPECT_EQ(params[i], 0) << i;
+    EXPECT_GT(game.session.screenshotFlash, 0.0);   // decays, never reset
+}
+
+TEST(Screenshot, SavedNameIsShownReadablyWhileTheFlashLasts) {
+    GameHarness game;
+    game.start();
+    headless::clearCalls();
+    game.frames(5);
+    EXPECT_EQ(notice(), nullptr) << "nothing before the first capture";
+
+    int shown = 0;
+    for (int i = 0; i < 60; ++i) {
+        headless::clearCalls();
+        game.frame(i == 0 ? std::initializer_list<int>{kit::kKeyF1} : std::initializer_list<int>{});
+        const headless::Call* box = flashBox();
+        const headless::Call* text = notice();
+        ASSERT_NE(box, nullptr);
+        if (box->blendParam == 0) {
+            EXPECT_EQ(text, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << i;
+        ++shown;
+        EXPECT_EQ(text->text, "KestravonSystemImage1.bmp");
+        EXPECT_EQ(text->arg(2), double(kit::colourValue(255, 255, 255)));
+        EXPECT_EQ(text->arg(3), game.assets.font20b);
+        // Opaque over the flash, so white text with its black outline reads.
+        EXPECT_EQ(text->blendMode, kit::kBlendNone);
+    }
+    EXPECT_EQ(shown, 52);
+}
+
+TEST(Screenshot, NameIsDrawnAsTextNeverAsAFormat) {
+    GameHarness game;
+    game.start();
+    std::strcpy(game.session.screenshotName, "shot%d%s%n.bmp");
+    game.session.screenshotFlash = 255.0;
+    headless::clearCalls();
+    game.frame();
+    const headless::Call* text = notice();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->rawText, "shot%d%s%n.bmp");
+}
+
+TEST(Screenshot, UnwritableFileStillCountsAndFlashes) {
+    GameHarness game;
+    fs::create_directory("KestravonSystemImage1.bmp");   // a folder in the way
+    game.start();
+    headless::clearCalls();
+    game.frame({kit::kKeyF1});
+    EXPECT_EQ(game.session.screenshotCount, 1);
+    ASSERT_NE(flashBox(), nullptr);
+    EXPECT_EQ(flashBox()->blendParam, 229);
+    EXPECT_TRUE(fs::is_directory("KestravonSystemImage1.bmp"));
+}
