@@ -65,9 +65,43 @@ int runHelperIfAsked() {
 }
 [[maybe_unused]] const int helperRan = runHelperIfAsked();
 
+int waitExit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A helper process; one still running when the test ends is killed.
 struct Child {
     pid_t pid = -1;
     FILE* out = nullptr;
+
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    Child(Child&& other) noexcept : pid(other.pid), out(other.out) {
+        other.pid = -1;
+        other.out = nullptr;
+    }
+    ~Child() {
+        if (out != nullptr) std::fclose(out);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitExit(pid);
+        }
+    }
+    // Kills it now and returns how it ended.
+    int killNow() {
+        kill(pid, SIGKILL);
+        const int result = waitExit(pid);
+        pid = -1;
+        return result;
+    }
+    int wait() {
+        const int result = waitExit(pid);
+        pid = -1;
+        return result;
+    }
 };
 
 Child spawnHelper(const char* mode) {
@@ -92,12 +126,6 @@ Child spawnHelper(const char* mode) {
     }
     child.out = fdopen(pipeFds[0], "r");
     return child;
-}
-
-int waitExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string runCommand(const std::string& command) {
@@ -217,8 +245,7 @@ TEST_F(KitWindow, ContextIsOpenGl33CoreWithDepthAndDoubleBuffer) {
 TEST_F(KitWindow, SecondCopyIsRefusedWhileTheFirstRuns) {
     Child child = spawnHelper("second");
     ASSERT_GT(child.pid, 0);
-    std::fclose(child.out);
-    EXPECT_EQ(waitExit(child.pid), 0) << "a second copy started beside the first";
+    EXPECT_EQ(child.wait(), 0) << "a second copy started beside the first";
 }
 
 TEST(KitInstance, ClaimIsFreedByShutdownAndByACrash) {
@@ -234,9 +261,7 @@ TEST(KitInstance, ClaimIsFreedByShutdownAndByACrash) {
     EXPECT_EQ(kit::processMessages(), -1);
 
     // The holder dies without shutting down: the claim goes with it.
-    kill(holder.pid, SIGKILL);
-    EXPECT_EQ(waitExit(holder.pid), 128 + SIGKILL);
-    std::fclose(holder.out);
+    EXPECT_EQ(holder.killNow(), 128 + SIGKILL);
     ASSERT_EQ(kit::initKit(), 0);
     EXPECT_EQ(kit::presentFrame(), 0);
 
@@ -247,9 +272,6 @@ TEST(KitInstance, ClaimIsFreedByShutdownAndByACrash) {
     ASSERT_GT(again.pid, 0);
     ASSERT_NE(std::fgets(line, sizeof line, again.out), nullptr);
     EXPECT_STREQ(line, "up\n");
-    kill(again.pid, SIGKILL);
-    waitExit(again.pid);
-    std::fclose(again.out);
 }
 
 TEST_F(KitWindow, PresentsSixtyFramesASecond) {
