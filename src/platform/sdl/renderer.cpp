@@ -125,12 +125,22 @@ struct GpuBatch {
     GLsizei count;
 };
 
+// A spatial piece of a large model, culled on its own.
+struct GpuChunk {
+    int firstBatch;
+    int batchCount;
+    float centre[3];  // model-space bounding sphere
+    float radius;
+};
+
 struct GpuModel {
     GLuint vao = 0;
     GLuint vbo = 0;
     std::vector<GpuMaterial> materials;
-    std::vector<GpuBatch> batches;
-    float centre[3] = {0, 0, 0};  // model-space bounding sphere
+    std::vector<GpuBatch> batches;  // grouped by chunk, then by material
+    std::vector<GpuChunk> chunks;   // one for small models
+    std::vector<std::pair<float, int>> visible;  // scratch for the flush, sized like chunks
+    float centre[3] = {0, 0, 0};    // model-space bounding sphere
     float radius = 0.0f;
     float position[3] = {0, 0, 0};
     float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major 3x3
@@ -366,6 +376,29 @@ void flushPrims() {
     g.primKind = PrimKind::None;
 }
 
+// Points the instance attributes of the bound model VAO at instance `first`.
+void pointInstances(int first) {
+    for (int row = 0; row < 3; ++row) {
+        const std::size_t offset =
+            (static_cast<std::size_t>(first) * 12 + static_cast<std::size_t>(row) * 4) * sizeof(float);
+        glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
+                              reinterpret_cast<const void*>(offset));
+    }
+}
+
+void drawBatches(const GpuModel& model, const GpuChunk& chunk, int instances) {
+    static const GpuMaterial kWhite{{0.8f, 0.8f, 0.8f}, {0.198f, 0.198f, 0.198f}, {0, 0, 0}, 5.0f};
+    for (int b = chunk.firstBatch; b < chunk.firstBatch + chunk.batchCount; ++b) {
+        const GpuBatch& batch = model.batches[static_cast<std::size_t>(b)];
+        const GpuMaterial& mat = batch.material >= 0 ? model.materials[static_cast<std::size_t>(batch.material)] : kWhite;
+        glUniform3fv(g.uModelDiffuse, 1, mat.diffuse);
+        glUniform3fv(g.uModelBase, 1, mat.base);
+        glUniform3fv(g.uModelSpecular, 1, mat.specular);
+        glUniform1f(g.uModelPower, mat.power);
+        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, instances);
+    }
+}
+
 void flushModels() {
     if (g.instanceCount == 0) return;
     // Group the collected instances by model.
@@ -394,21 +427,31 @@ void flushModels() {
         GpuModel& model = g.models[m];
         glBindVertexArray(model.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-        for (int row = 0; row < 3; ++row) {
-            const std::size_t offset =
-                (static_cast<std::size_t>(model.pendingBase) * 12 + static_cast<std::size_t>(row) * 4) *
-                sizeof(float);
-            glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
-                                  reinterpret_cast<const void*>(offset));
-        }
-        for (const GpuBatch& batch : model.batches) {
-            static const GpuMaterial kWhite{{1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 5.0f};
-            const GpuMaterial& mat = batch.material >= 0 ? model.materials[batch.material] : kWhite;
-            glUniform3fv(g.uModelDiffuse, 1, mat.diffuse);
-            glUniform3fv(g.uModelBase, 1, mat.base);
-            glUniform3fv(g.uModelSpecular, 1, mat.specular);
-            glUniform1f(g.uModelPower, mat.power);
-            glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, model.pending);
+        if (model.chunks.size() == 1) {
+            pointInstances(model.pendingBase);
+            drawBatches(model, model.chunks[0], model.pending);
+        } else {
+            // Large models (backdrops) are drawn a few times a frame: their pieces
+            // are culled, and drawn nearest first so the depth test spares the rest.
+            for (int i = 0; i < model.pending; ++i) {
+                const float* rows = &g.instanceStaging[static_cast<std::size_t>(model.pendingBase + i) * 12];
+                pointInstances(model.pendingBase + i);
+                std::size_t visible = 0;
+                for (std::size_t k = 0; k < model.chunks.size(); ++k) {
+                    const GpuChunk& chunk = model.chunks[k];
+                    float c[3];
+                    for (int r = 0; r < 3; ++r)
+                        c[r] = rows[r * 4] * chunk.centre[0] + rows[r * 4 + 1] * chunk.centre[1] +
+                               rows[r * 4 + 2] * chunk.centre[2] + rows[r * 4 + 3];
+                    if (!sphereVisible(c, chunk.radius)) continue;
+                    const float dx = c[0] - g.eye[0], dy = c[1] - g.eye[1], dz = c[2] - g.eye[2];
+                    const float nearest = std::sqrt(dx * dx + dy * dy + dz * dz) - chunk.radius;
+                    model.visible[visible++] = {nearest, static_cast<int>(k)};
+                }
+                std::sort(model.visible.begin(), model.visible.begin() + static_cast<std::ptrdiff_t>(visible));
+                for (std::size_t k = 0; k < visible; ++k)
+                    drawBatches(model, model.chunks[static_cast<std::size_t>(model.visible[k].second)], 1);
+            }
         }
         model.pending = 0;
     }
@@ -480,7 +523,36 @@ GpuModel* modelOf(int handle) {
     return &g.models[static_cast<std::size_t>(index)];
 }
 
-bool uploadModel(const MqoModel& source, GpuModel& out) {
+void sphereAround(const std::vector<MqoVertex>& vertices, std::size_t first, std::size_t count,
+                  float centre[3], float& radius) {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (std::size_t i = first; i < first + count; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const float v = vertices[i].position[c];
+            if (i == first || v < lo[c]) lo[c] = v;
+            if (i == first || v > hi[c]) hi[c] = v;
+        }
+    for (int c = 0; c < 3; ++c) centre[c] = 0.5f * (lo[c] + hi[c]);
+    float r2 = 0;
+    for (std::size_t i = first; i < first + count; ++i) {
+        float d2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            const float d = vertices[i].position[c] - centre[c];
+            d2 += d * d;
+        }
+        r2 = std::max(r2, d2);
+    }
+    radius = std::sqrt(r2) * 1.0001f + 1e-3f;
+}
+
+// Triangles per culled piece of a large model.
+constexpr std::size_t kChunkTriangles = 512;
+constexpr std::size_t kChunkedAbove = 4 * kChunkTriangles;
+
+// Reorders the model's triangles into pieces along its longest axis (large
+// models only), each piece grouped by material, and fills `out`'s materials,
+// batches and chunks. Returns the vertices in upload order.
+bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<MqoVertex>& ordered) {
     for (const MqoMaterial& m : source.materials) {
         GpuMaterial mat{};
         for (int c = 0; c < 3; ++c) {
@@ -492,35 +564,84 @@ bool uploadModel(const MqoModel& source, GpuModel& out) {
         mat.power = m.power;
         out.materials.push_back(mat);
     }
+    struct Tri {
+        std::uint32_t first;  // first corner in source.vertices
+        int material;
+        float key;            // centroid along the split axis
+    };
+    std::vector<Tri> tris;
     for (const MqoBatch& b : source.batches) {
-        if (b.count == 0) continue;
-        if (static_cast<std::size_t>(b.first) + b.count > source.vertices.size()) return false;
+        if (b.count % 3 != 0 || static_cast<std::size_t>(b.first) + b.count > source.vertices.size()) return false;
         const int material =
             (b.material >= 0 && b.material < static_cast<int>(out.materials.size())) ? b.material : -1;
-        out.batches.push_back(GpuBatch{material, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count)});
+        for (std::uint32_t t = 0; t < b.count; t += 3) tris.push_back(Tri{b.first + t, material, 0.0f});
     }
-    for (int c = 0; c < 3; ++c) out.centre[c] = 0.5f * (source.boundsMin[c] + source.boundsMax[c]);
-    float r2 = 0;
-    for (int c = 0; c < 3; ++c) {
-        const float h = 0.5f * (source.boundsMax[c] - source.boundsMin[c]);
-        r2 += h * h;
-    }
-    out.radius = std::sqrt(r2);
-    // Bounds the parser reported are trusted only if every vertex lies inside.
-    for (const MqoVertex& v : source.vertices) {
-        const float dx = v.position[0] - out.centre[0], dy = v.position[1] - out.centre[1],
-                    dz = v.position[2] - out.centre[2];
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (d > out.radius) out.radius = d;
-    }
-    out.radius += 1e-3f;
+    std::vector<MqoVertex> all(source.vertices);
+    sphereAround(all, 0, all.size(), out.centre, out.radius);
+    if (tris.empty()) return true;
 
+    // Pieces: halve the triangles at the median centroid along the longest
+    // axis of their centroids until each piece is small enough.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    std::vector<std::pair<std::size_t, std::size_t>> todo{{0, tris.size()}};
+    while (!todo.empty()) {
+        const auto [begin, end] = todo.back();
+        todo.pop_back();
+        if (end - begin <= kChunkTriangles || tris.size() <= kChunkedAbove) {
+            pieces.push_back({begin, end});
+            continue;
+        }
+        float lo[3], hi[3];
+        auto centroid = [&](const Tri& t, int c) {
+            return all[t.first].position[c] + all[t.first + 1].position[c] + all[t.first + 2].position[c];
+        };
+        for (int c = 0; c < 3; ++c) lo[c] = hi[c] = centroid(tris[begin], c);
+        for (std::size_t i = begin; i < end; ++i)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], centroid(tris[i], c));
+                hi[c] = std::max(hi[c], centroid(tris[i], c));
+            }
+        int axis = 0;
+        for (int c = 1; c < 3; ++c)
+            if (hi[c] - lo[c] > hi[axis] - lo[axis]) axis = c;
+        for (std::size_t i = begin; i < end; ++i) tris[i].key = centroid(tris[i], axis);
+        const std::size_t mid = begin + (end - begin) / 2;
+        std::nth_element(tris.begin() + static_cast<std::ptrdiff_t>(begin), tris.begin() + static_cast<std::ptrdiff_t>(mid),
+                         tris.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const Tri& a, const Tri& b) { return a.key < b.key; });
+        todo.push_back({mid, end});
+        todo.push_back({begin, mid});
+    }
+    ordered.reserve(tris.size() * 3);
+    for (const auto& [start, end] : pieces) {
+        std::stable_sort(tris.begin() + static_cast<std::ptrdiff_t>(start), tris.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const Tri& a, const Tri& b) { return a.material < b.material; });
+        GpuChunk chunk{static_cast<int>(out.batches.size()), 0, {0, 0, 0}, 0};
+        const std::size_t chunkFirst = ordered.size();
+        for (std::size_t i = start; i < end; ++i) {
+            if (out.batches.size() == static_cast<std::size_t>(chunk.firstBatch) ||
+                out.batches.back().material != tris[i].material)
+                out.batches.push_back(GpuBatch{tris[i].material, static_cast<GLint>(ordered.size()), 0});
+            for (int k = 0; k < 3; ++k) ordered.push_back(all[tris[i].first + k]);
+            out.batches.back().count += 3;
+        }
+        chunk.batchCount = static_cast<int>(out.batches.size()) - chunk.firstBatch;
+        sphereAround(ordered, chunkFirst, ordered.size() - chunkFirst, chunk.centre, chunk.radius);
+        out.chunks.push_back(chunk);
+    }
+    return true;
+}
+
+bool uploadModel(const MqoModel& source, GpuModel& out) {
+    std::vector<MqoVertex> ordered;
+    if (!arrangeModel(source, out, ordered)) return false;
+    out.visible.assign(out.chunks.size(), {0.0f, 0});
     glGenVertexArrays(1, &out.vao);
     glGenBuffers(1, &out.vbo);
     glBindVertexArray(out.vao);
     glBindBuffer(GL_ARRAY_BUFFER, out.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.vertices.size() * sizeof(MqoVertex)),
-                 source.vertices.empty() ? nullptr : source.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(MqoVertex)),
+                 ordered.empty() ? nullptr : ordered.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
                           reinterpret_cast<const void*>(offsetof(MqoVertex, position)));
