@@ -133,13 +133,14 @@ struct Scene {
 
 void emptyFrame() { kit::clearDrawScreen(); }
 
-void busyFrame(Scene& s, int frame) {
+void busyFrame(Scene& s, int frame, bool backdropOnly = false) {
     kit::clearDrawScreen();
     const double distance = 5.0 * frame;
     const double playerX = 300, height = 300 + 100 * std::sin(frame * 0.05);
     kit::setCameraPositionAndTarget(makeVec3(playerX - 190, -300, -300), makeVec3(playerX, -height, 0));
     kit::setModelPosition(s.backdrop, makeVec3(-distance, 0, 2000));
     if (!s.skipBackdrop) kit::drawModel(s.backdrop);
+    if (backdropOnly) return;
     // Column pass: every column has a block, every 20th a coin, every 10th a label.
     for (int i = 0; i < 1000; ++i) {
         const double x = 30.0 * i + 615 - distance;
@@ -200,21 +201,22 @@ double median(std::vector<double>& v) {
     return v[v.size() / 2];
 }
 
-// Empty and busy frames alternate, so a load on the machine hits both alike.
-void measure(SDL_Window* window, Scene& scene, int frames, Timing& empty, Timing& busy) {
-    std::vector<double> t[4];
+// Empty, backdrop-only and busy frames alternate, so a load on the machine
+// hits them alike.
+void measure(SDL_Window* window, Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& busy) {
+    std::vector<double> t[6];
     for (auto& v : t) v.reserve(static_cast<std::size_t>(frames));
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     for (int i = 0; i < frames + 20; ++i)
-        for (int kind = 0; kind < 2; ++kind) {
+        for (int kind = 0; kind < 3; ++kind) {
             const auto start = Clock::now();
             if (kind == 0)
                 emptyFrame();
             else
-                busyFrame(scene, i);
+                busyFrame(scene, i, kind == 1);
             sdlkit::rendererFlush();
             const auto submitted = Clock::now();
             SDL_GL_SwapWindow(window);
@@ -225,7 +227,8 @@ void measure(SDL_Window* window, Scene& scene, int frames, Timing& empty, Timing
             t[kind * 2 + 1].push_back(ms(start, submitted));
         }
     empty = Timing{median(t[0]), median(t[1])};
-    busy = Timing{median(t[2]), median(t[3])};
+    backdrop = Timing{median(t[2]), median(t[3])};
+    busy = Timing{median(t[4]), median(t[5])};
 }
 
 }  // namespace
@@ -281,12 +284,15 @@ int main(int argc, char** argv) {
         busyFrame(scene, 100);
         kit::SaveDrawScreen(0, 0, 1200, 600, shot, 0, 80, 1, -1);
     }
-    Timing empty, busy;
-    measure(window, scene, frames, empty, busy);
+    Timing empty, backdrop, busy;
+    measure(window, scene, frames, empty, backdrop, busy);
     std::printf("empty frame (clear + present): %8.3f ms median (kit calls %.3f ms)\n", empty.total, empty.submit);
+    std::printf("backdrop only:                 %8.3f ms median (kit calls %.3f ms)\n", backdrop.total,
+                backdrop.submit);
     std::printf("busy frame:                    %8.3f ms median (kit calls %.3f ms)\n", busy.total, busy.submit);
     std::printf("  (1000 block draws, 50 coin draws, 300 polygon calls, 100 texts, backdrop, HUD boxes)\n");
     std::printf("ratio busy / empty: %.2f\n", busy.total / empty.total);
+    std::printf("ratio busy / backdrop only: %.2f\n", busy.total / backdrop.total);
 
     sdlkit::textShutdown();
     sdlkit::rendererShutdown();

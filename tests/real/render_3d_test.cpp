@@ -235,6 +235,63 @@ TEST_F(Render3D, ModelReachingIntoTheViewIsDrawnAndDepthTestedAgainstPolygons) {
     EXPECT_EQ(at(screen, static_cast<int>(600 - 300 * k), 300).b, 255);
 }
 
+// A wide wall of 60 columns x 40 rows of quads, 100 x 5 units each, between
+// x = -3000 and 3000, y = -100 and 100: large enough to be drawn in culled
+// pieces. Even columns use the red material, odd ones the blue.
+std::string wallModel() {
+    std::string s = kHeader;
+    s += "Material 2 {\r\n"
+         "\t\"red\" col(1.000 0.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n"
+         "\t\"blue\" col(0.000 0.000 1.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n"
+         "}\r\nObject \"wall\" {\r\n\tvertex " + std::to_string(61 * 41) + " {\r\n";
+    for (int r = 0; r <= 40; ++r)
+        for (int c = 0; c <= 60; ++c)
+            s += "\t\t" + std::to_string(-3000 + 100 * c) + ".0 " + std::to_string(-100 + 5 * r) + ".0 0.0\r\n";
+    s += "\t}\r\n\tface " + std::to_string(60 * 40) + " {\r\n";
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 60; ++c) {
+            const int v = r * 61 + c;
+            s += "\t\t4 V(" + std::to_string(v) + " " + std::to_string(v + 61) + " " + std::to_string(v + 62) + " " +
+                 std::to_string(v + 1) + ") M(" + std::to_string(c % 2) + ")\r\n";
+        }
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+TEST_F(Render3D, LargeModelIsDrawnWholeWhereverItIsSeenFrom) {
+    const int wall = loadModelText("render_wall.mqo", wallModel());
+    ASSERT_GE(wall, 0x20000);
+    struct Case {
+        const char* name;
+        float shiftX;     // model position x
+        float turnY;      // rotation about y
+    } const cases[] = {{"centred", 0, 0}, {"shifted", 1234, 0}, {"turned round", -777, 3.14159265f}};
+    const double k = pixelsPerUnit(500);
+    for (const Case& c : cases) {
+        kit::clearDrawScreen();
+        lookFromFront();
+        kit::setModelPosition(wall, Vec3{c.shiftX, 0, 0});
+        kit::setModelRotation(wall, Vec3{0, c.turnY, 0});
+        kit::drawModel(wall);
+        const auto screen = readScreen();
+        int checked = 0;
+        for (int px = 2; px < 1200; px += 7) {
+            const double worldX = (px + 0.5 - 600) / k;
+            // Model x of this point (a half turn about y mirrors x).
+            const double modelX = c.turnY != 0 ? -(worldX - c.shiftX) : worldX - c.shiftX;
+            const double column = (modelX + 3000) / 100;
+            if (std::abs(column - std::round(column)) < 0.05) continue;  // too near a seam
+            const bool red = static_cast<int>(std::floor(column)) % 2 == 0;
+            const Rgb got = at(screen, px, 300);
+            EXPECT_EQ(got.r, red ? 255 : 0) << c.name << " at x " << px;
+            EXPECT_EQ(got.b, red ? 0 : 255) << c.name << " at x " << px;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(at(screen, 600, static_cast<int>(300 - 110 * k)).r, 0) << c.name << ": above the wall";
+    }
+}
+
 TEST_F(Render3D, BrokenModelsFailToLoadAndBadHandlesAreRefused) {
     const std::string good = squareModel(true);
     EXPECT_EQ(loadModelText("render_garbage.mqo", "no model here\r\n"), -1);

@@ -69,6 +69,15 @@ void main() {
 }
 )";
 
+// Untextured primitives (boxes, polygons): no texture fetch per pixel.
+const char* const kPlainFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vUV;
+uniform float uAlphaScale;
+out vec4 outColour;
+void main() { outColour = vec4(vColour.rgb, vColour.a * uAlphaScale); }
+)";
+
 // Per-vertex lighting: one directional light, white diffuse and specular,
 // ambient 0.33 grey.
 const char* const kModelVertexShader = R"(#version 330 core
@@ -77,12 +86,11 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aRow0;
 layout(location = 3) in vec4 aRow1;
 layout(location = 4) in vec4 aRow2;
+layout(location = 5) in vec3 aDiffuse;
+layout(location = 6) in vec3 aBase;       // emissive + ambient term
+layout(location = 7) in vec4 aSpecular;   // rgb, power
 uniform mat4 uViewProj;
 uniform vec3 uEye;
-uniform vec3 uDiffuse;
-uniform vec3 uBase;        // emissive + ambient term
-uniform vec3 uSpecular;
-uniform float uPower;
 out vec3 vColour;
 void main() {
     vec4 p = vec4(aPos, 1.0);
@@ -92,12 +100,12 @@ void main() {
     n = nl > 0.0 ? n / nl : vec3(0.0);
     const vec3 toLight = vec3(-0.57735027, 0.57735027, -0.57735027);
     float d = max(dot(n, toLight), 0.0);
-    vec3 colour = uBase + uDiffuse * d;
+    vec3 colour = aBase + aDiffuse * d;
     if (d > 0.0) {
         vec3 toEye = uEye - world;
         float el = length(toEye);
         vec3 h = normalize(toLight + (el > 0.0 ? toEye / el : vec3(0.0)));
-        colour += uSpecular * pow(max(dot(n, h), 0.0), max(uPower, 0.0001));
+        colour += aSpecular.rgb * pow(max(dot(n, h), 0.0), max(aSpecular.a, 0.0001));
     }
     vColour = min(colour, vec3(1.0));
     gl_Position = uViewProj * vec4(world, 1.0);
@@ -112,23 +120,20 @@ void main() { outColour = vec4(vColour, 1.0); }
 
 // ---------------------------------------------------------------- state
 
-struct GpuMaterial {
+// Model vertex with its material's lighting terms, so that a model (or a
+// piece of one) is a single draw whatever its number of materials.
+struct GpuVertex {
+    float position[3];
+    float normal[3];
     float diffuse[3];
-    float base[3];
-    float specular[3];
-    float power;
-};
-
-struct GpuBatch {
-    int material;  // index into GpuModel::materials, -1: plain white
-    GLint first;
-    GLsizei count;
+    float base[3];      // emissive + ambient
+    float specular[4];  // rgb, power
 };
 
 // A spatial piece of a large model, culled on its own.
 struct GpuChunk {
-    int firstBatch;
-    int batchCount;
+    GLint first;
+    GLsizei count;
     float centre[3];  // model-space bounding sphere
     float radius;
 };
@@ -136,8 +141,6 @@ struct GpuChunk {
 struct GpuModel {
     GLuint vao = 0;
     GLuint vbo = 0;
-    std::vector<GpuMaterial> materials;
-    std::vector<GpuBatch> batches;  // grouped by chunk, then by material
     std::vector<GpuChunk> chunks;   // one for small models
     std::vector<std::pair<float, int>> visible;  // scratch for the flush, sized like chunks
     float centre[3] = {0, 0, 0};    // model-space bounding sphere
@@ -166,14 +169,14 @@ struct Renderer {
 
     GLuint primProgram = 0;
     GLint uPrimMatrix = -1, uPrimTextureAlpha = -1, uPrimAlphaScale = -1, uPrimTexture = -1;
+    GLuint plainProgram = 0;
+    GLint uPlainMatrix = -1, uPlainAlphaScale = -1;
     GLuint modelProgram = 0;
-    GLint uModelViewProj = -1, uModelEye = -1, uModelDiffuse = -1, uModelBase = -1,
-          uModelSpecular = -1, uModelPower = -1;
+    GLint uModelViewProj = -1, uModelEye = -1;
 
     GLuint flatVao = 0, flatVbo = 0;
     GLuint spaceVao = 0, spaceVbo = 0;
     GLuint instanceVbo = 0;
-    GLuint whiteTexture = 0;
 
     // Drawing state.
     int blendMode = kit::kBlendNone;
@@ -192,6 +195,7 @@ struct Renderer {
     PrimKind primKind = PrimKind::None;
     GLuint primTexture = 0;
     bool primTextureAlpha = true;
+    bool primOpaque = true;   // every pixel of the batch has alpha 255
     std::vector<Vertex2D> flat;      // capacity kMax2DVertices, size used as the fill
     int flatCount = 0;
     std::vector<RibbonVertex> space;  // capacity kMax3DVertices
@@ -318,15 +322,20 @@ int clampedParam() { return std::clamp(g.blendParam, 0, 255); }
 // Alpha and additive blending at parameter 0 leave the picture as it is.
 bool drawsNothing() { return g.blendMode != kit::kBlendNone && clampedParam() == 0; }
 
-void applyBlend() {
+void applyBlend(GLint alphaScaleUniform) {
+    const float scale = g.blendMode == kit::kBlendNone ? 1.0f : static_cast<float>(clampedParam()) / 255.0f;
+    glUniform1f(alphaScaleUniform, scale);
+    // Opaque pixels without a blend mode simply replace what is there.
+    if (g.blendMode == kit::kBlendNone && g.primOpaque) {
+        glDisable(GL_BLEND);
+        return;
+    }
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     if (g.blendMode == kit::kBlendAdd)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    const float scale = g.blendMode == kit::kBlendNone ? 1.0f : static_cast<float>(clampedParam()) / 255.0f;
-    glUniform1f(g.uPrimAlphaScale, scale);
 }
 
 void applyDepth3D() {
@@ -346,15 +355,19 @@ void flushPrims() {
     const bool flat = g.primKind == PrimKind::Flat;
     const int count = flat ? g.flatCount : g.spaceCount;
     if (count > 0) {
-        glUseProgram(g.primProgram);
-        applyBlend();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g.primTexture ? g.primTexture : g.whiteTexture);
-        glUniform1f(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f);
+        const bool textured = g.primTexture != 0;
+        glUseProgram(textured ? g.primProgram : g.plainProgram);
+        const GLint matrixUniform = textured ? g.uPrimMatrix : g.uPlainMatrix;
+        applyBlend(textured ? g.uPrimAlphaScale : g.uPlainAlphaScale);
+        if (textured) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, g.primTexture);
+            glUniform1f(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f);
+        }
         if (flat) {
             glDisable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
-            glUniformMatrix4fv(g.uPrimMatrix, 1, GL_FALSE, g.screenMatrix.m);
+            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
             glBindVertexArray(g.flatVao);
             glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
             const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(Vertex2D);
@@ -362,7 +375,7 @@ void flushPrims() {
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.data());
         } else {
             applyDepth3D();
-            glUniformMatrix4fv(g.uPrimMatrix, 1, GL_FALSE, g.viewProj.m);
+            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
             glBindVertexArray(g.spaceVao);
             glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
             const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(RibbonVertex);
@@ -386,17 +399,8 @@ void pointInstances(int first) {
     }
 }
 
-void drawBatches(const GpuModel& model, const GpuChunk& chunk, int instances) {
-    static const GpuMaterial kWhite{{0.8f, 0.8f, 0.8f}, {0.198f, 0.198f, 0.198f}, {0, 0, 0}, 5.0f};
-    for (int b = chunk.firstBatch; b < chunk.firstBatch + chunk.batchCount; ++b) {
-        const GpuBatch& batch = model.batches[static_cast<std::size_t>(b)];
-        const GpuMaterial& mat = batch.material >= 0 ? model.materials[static_cast<std::size_t>(batch.material)] : kWhite;
-        glUniform3fv(g.uModelDiffuse, 1, mat.diffuse);
-        glUniform3fv(g.uModelBase, 1, mat.base);
-        glUniform3fv(g.uModelSpecular, 1, mat.specular);
-        glUniform1f(g.uModelPower, mat.power);
-        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, instances);
-    }
+void drawChunk(const GpuChunk& chunk, int instances) {
+    glDrawArraysInstanced(GL_TRIANGLES, chunk.first, chunk.count, instances);
 }
 
 void flushModels() {
@@ -429,7 +433,7 @@ void flushModels() {
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
         if (model.chunks.size() == 1) {
             pointInstances(model.pendingBase);
-            drawBatches(model, model.chunks[0], model.pending);
+            drawChunk(model.chunks[0], model.pending);
         } else {
             // Large models (backdrops) are drawn a few times a frame: their pieces
             // are culled, and drawn nearest first so the depth test spares the rest.
@@ -450,7 +454,7 @@ void flushModels() {
                 }
                 std::sort(model.visible.begin(), model.visible.begin() + static_cast<std::ptrdiff_t>(visible));
                 for (std::size_t k = 0; k < visible; ++k)
-                    drawBatches(model, model.chunks[static_cast<std::size_t>(model.visible[k].second)], 1);
+                    drawChunk(model.chunks[static_cast<std::size_t>(model.visible[k].second)], 1);
             }
         }
         model.pending = 0;
@@ -480,12 +484,14 @@ void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices) 
     const int capacity = kind == PrimKind::Flat ? kMax2DVertices : kMax3DVertices;
     const int used = kind == PrimKind::Flat ? g.flatCount : g.spaceCount;
     if (used + vertices > capacity) flushPrims();
+    if (g.primKind == PrimKind::None) g.primOpaque = texture == 0 || !textureAlpha;
     g.primKind = kind;
     g.primTexture = texture;
     g.primTextureAlpha = textureAlpha;
 }
 
 void pushFlat(const Vertex2D* vertices, int count) {
+    for (int i = 0; i < count && g.primOpaque; ++i) g.primOpaque = vertices[i].a == 255;
     std::memcpy(&g.flat[static_cast<std::size_t>(g.flatCount)], vertices, sizeof(Vertex2D) * count);
     g.flatCount += count;
 }
@@ -523,8 +529,9 @@ GpuModel* modelOf(int handle) {
     return &g.models[static_cast<std::size_t>(index)];
 }
 
-void sphereAround(const std::vector<MqoVertex>& vertices, std::size_t first, std::size_t count,
-                  float centre[3], float& radius) {
+template <typename V>
+void sphereAround(const std::vector<V>& vertices, std::size_t first, std::size_t count, float centre[3],
+                  float& radius) {
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (std::size_t i = first; i < first + count; ++i)
         for (int c = 0; c < 3; ++c) {
@@ -549,41 +556,47 @@ void sphereAround(const std::vector<MqoVertex>& vertices, std::size_t first, std
 constexpr std::size_t kChunkTriangles = 512;
 constexpr std::size_t kChunkedAbove = 4 * kChunkTriangles;
 
-// Reorders the model's triangles into pieces along its longest axis (large
-// models only), each piece grouped by material, and fills `out`'s materials,
-// batches and chunks. Returns the vertices in upload order.
-bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<MqoVertex>& ordered) {
-    for (const MqoMaterial& m : source.materials) {
-        GpuMaterial mat{};
-        for (int c = 0; c < 3; ++c) {
-            const float col = std::clamp(m.col[c], 0.0f, 1.0f);
-            mat.diffuse[c] = col * m.dif;
-            mat.base[c] = col * m.emi + col * m.amb * 0.33f;
-            mat.specular[c] = m.spc;
-        }
-        mat.power = m.power;
-        out.materials.push_back(mat);
+// Lighting terms of a material under the one white light with ambient 0.33.
+GpuVertex litVertex(const MqoVertex& v, const MqoMaterial& m) {
+    GpuVertex out{};
+    for (int c = 0; c < 3; ++c) {
+        out.position[c] = v.position[c];
+        out.normal[c] = v.normal[c];
+        const float col = std::clamp(m.col[c], 0.0f, 1.0f);
+        out.diffuse[c] = col * m.dif;
+        out.base[c] = col * m.emi + col * m.amb * 0.33f;
+        out.specular[c] = m.spc;
     }
+    out.specular[3] = m.power;
+    return out;
+}
+
+// Flattens the model into lit vertices; large models are cut into pieces
+// (median splits along the longest axis of the triangle centres) that are
+// culled on their own. Fills `out`'s chunks and bounds.
+bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<GpuVertex>& ordered) {
+    static const MqoMaterial kNoMaterial{};
     struct Tri {
         std::uint32_t first;  // first corner in source.vertices
-        int material;
+        const MqoMaterial* material;
         float key;            // centroid along the split axis
     };
     std::vector<Tri> tris;
     for (const MqoBatch& b : source.batches) {
         if (b.count % 3 != 0 || static_cast<std::size_t>(b.first) + b.count > source.vertices.size()) return false;
-        const int material =
-            (b.material >= 0 && b.material < static_cast<int>(out.materials.size())) ? b.material : -1;
+        const MqoMaterial* material = (b.material >= 0 && b.material < static_cast<int>(source.materials.size()))
+                                          ? &source.materials[static_cast<std::size_t>(b.material)]
+                                          : &kNoMaterial;
         for (std::uint32_t t = 0; t < b.count; t += 3) tris.push_back(Tri{b.first + t, material, 0.0f});
     }
-    std::vector<MqoVertex> all(source.vertices);
-    sphereAround(all, 0, all.size(), out.centre, out.radius);
+    const std::vector<MqoVertex>& all = source.vertices;
     if (tris.empty()) return true;
 
-    // Pieces: halve the triangles at the median centroid along the longest
-    // axis of their centroids until each piece is small enough.
     std::vector<std::pair<std::size_t, std::size_t>> pieces;
     std::vector<std::pair<std::size_t, std::size_t>> todo{{0, tris.size()}};
+    auto centroid = [&](const Tri& t, int c) {
+        return all[t.first].position[c] + all[t.first + 1].position[c] + all[t.first + 2].position[c];
+    };
     while (!todo.empty()) {
         const auto [begin, end] = todo.back();
         todo.pop_back();
@@ -592,9 +605,6 @@ bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<MqoVertex>&
             continue;
         }
         float lo[3], hi[3];
-        auto centroid = [&](const Tri& t, int c) {
-            return all[t.first].position[c] + all[t.first + 1].position[c] + all[t.first + 2].position[c];
-        };
         for (int c = 0; c < 3; ++c) lo[c] = hi[c] = centroid(tris[begin], c);
         for (std::size_t i = begin; i < end; ++i)
             for (int c = 0; c < 3; ++c) {
@@ -613,41 +623,43 @@ bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<MqoVertex>&
         todo.push_back({begin, mid});
     }
     ordered.reserve(tris.size() * 3);
-    for (const auto& [start, end] : pieces) {
-        std::stable_sort(tris.begin() + static_cast<std::ptrdiff_t>(start), tris.begin() + static_cast<std::ptrdiff_t>(end),
-                         [](const Tri& a, const Tri& b) { return a.material < b.material; });
-        GpuChunk chunk{static_cast<int>(out.batches.size()), 0, {0, 0, 0}, 0};
-        const std::size_t chunkFirst = ordered.size();
-        for (std::size_t i = start; i < end; ++i) {
-            if (out.batches.size() == static_cast<std::size_t>(chunk.firstBatch) ||
-                out.batches.back().material != tris[i].material)
-                out.batches.push_back(GpuBatch{tris[i].material, static_cast<GLint>(ordered.size()), 0});
-            for (int k = 0; k < 3; ++k) ordered.push_back(all[tris[i].first + k]);
-            out.batches.back().count += 3;
-        }
-        chunk.batchCount = static_cast<int>(out.batches.size()) - chunk.firstBatch;
-        sphereAround(ordered, chunkFirst, ordered.size() - chunkFirst, chunk.centre, chunk.radius);
+    for (const auto& [begin, end] : pieces) {
+        GpuChunk chunk{static_cast<GLint>(ordered.size()), 0, {0, 0, 0}, 0};
+        for (std::size_t i = begin; i < end; ++i)
+            for (int k = 0; k < 3; ++k) ordered.push_back(litVertex(all[tris[i].first + k], *tris[i].material));
+        chunk.count = static_cast<GLsizei>(ordered.size()) - chunk.first;
+        sphereAround(ordered, static_cast<std::size_t>(chunk.first), static_cast<std::size_t>(chunk.count),
+                     chunk.centre, chunk.radius);
         out.chunks.push_back(chunk);
     }
+    sphereAround(ordered, 0, ordered.size(), out.centre, out.radius);
     return true;
 }
 
 bool uploadModel(const MqoModel& source, GpuModel& out) {
-    std::vector<MqoVertex> ordered;
+    std::vector<GpuVertex> ordered;
     if (!arrangeModel(source, out, ordered)) return false;
     out.visible.assign(out.chunks.size(), {0.0f, 0});
     glGenVertexArrays(1, &out.vao);
     glGenBuffers(1, &out.vbo);
     glBindVertexArray(out.vao);
     glBindBuffer(GL_ARRAY_BUFFER, out.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(MqoVertex)),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(GpuVertex)),
                  ordered.empty() ? nullptr : ordered.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
-                          reinterpret_cast<const void*>(offsetof(MqoVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
-                          reinterpret_cast<const void*>(offsetof(MqoVertex, normal)));
+    struct Attribute {
+        GLuint index;
+        GLint size;
+        std::size_t offset;
+    } const attributes[] = {
+        {0, 3, offsetof(GpuVertex, position)}, {1, 3, offsetof(GpuVertex, normal)},
+        {5, 3, offsetof(GpuVertex, diffuse)},  {6, 3, offsetof(GpuVertex, base)},
+        {7, 4, offsetof(GpuVertex, specular)},
+    };
+    for (const Attribute& a : attributes) {
+        glEnableVertexAttribArray(a.index);
+        glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                              reinterpret_cast<const void*>(a.offset));
+    }
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     for (int row = 0; row < 3; ++row) {
         glEnableVertexAttribArray(2 + row);
@@ -666,8 +678,9 @@ bool uploadModel(const MqoModel& source, GpuModel& out) {
 bool rendererInit() {
     if (g.ready) return true;
     g.primProgram = linkProgram(kPrimVertexShader, kPrimFragmentShader);
+    g.plainProgram = linkProgram(kPrimVertexShader, kPlainFragmentShader);
     g.modelProgram = linkProgram(kModelVertexShader, kModelFragmentShader);
-    if (!g.primProgram || !g.modelProgram) {
+    if (!g.primProgram || !g.plainProgram || !g.modelProgram) {
         rendererShutdown();
         return false;
     }
@@ -675,12 +688,10 @@ bool rendererInit() {
     g.uPrimTextureAlpha = glGetUniformLocation(g.primProgram, "uTextureAlpha");
     g.uPrimAlphaScale = glGetUniformLocation(g.primProgram, "uAlphaScale");
     g.uPrimTexture = glGetUniformLocation(g.primProgram, "uTexture");
+    g.uPlainMatrix = glGetUniformLocation(g.plainProgram, "uMatrix");
+    g.uPlainAlphaScale = glGetUniformLocation(g.plainProgram, "uAlphaScale");
     g.uModelViewProj = glGetUniformLocation(g.modelProgram, "uViewProj");
     g.uModelEye = glGetUniformLocation(g.modelProgram, "uEye");
-    g.uModelDiffuse = glGetUniformLocation(g.modelProgram, "uDiffuse");
-    g.uModelBase = glGetUniformLocation(g.modelProgram, "uBase");
-    g.uModelSpecular = glGetUniformLocation(g.modelProgram, "uSpecular");
-    g.uModelPower = glGetUniformLocation(g.modelProgram, "uPower");
     glUseProgram(g.primProgram);
     glUniform1i(g.uPrimTexture, 0);
 
@@ -726,8 +737,6 @@ bool rendererInit() {
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, kMaxInstances * 12 * sizeof(float), nullptr, GL_STREAM_DRAW);
 
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    g.whiteTexture = makeTexture(1, 1, white, GL_NEAREST);
 
     g.flat.assign(kMax2DVertices, Vertex2D{});
     g.space.assign(kMax3DVertices, RibbonVertex{});
@@ -761,8 +770,8 @@ void rendererShutdown() {
     if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
     if (g.flatVao) glDeleteVertexArrays(1, &g.flatVao);
     if (g.spaceVao) glDeleteVertexArrays(1, &g.spaceVao);
-    if (g.whiteTexture) glDeleteTextures(1, &g.whiteTexture);
     if (g.primProgram) glDeleteProgram(g.primProgram);
+    if (g.plainProgram) glDeleteProgram(g.plainProgram);
     if (g.modelProgram) glDeleteProgram(g.modelProgram);
     g = Renderer{};
 }
@@ -1005,7 +1014,7 @@ int setModelRotation(int model, Vec3 angles) {
 int drawModel(int model) {
     sdlkit::GpuModel* m = sdlkit::modelOf(model);
     if (!m) return -1;
-    if (m->batches.empty()) return 0;
+    if (m->chunks.empty()) return 0;
     const float* r = m->rotation;
     const float centre[3] = {
         r[0] * m->centre[0] + r[1] * m->centre[1] + r[2] * m->centre[2] + m->position[0],
@@ -1041,6 +1050,7 @@ int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
     while (remaining > 0) {
         const int chunk = std::min(remaining, sdlkit::kMax3DVertices - sdlkit::kMax3DVertices % 3);
         sdlkit::beginPrims(sdlkit::PrimKind::Space, tex, transparent != 0 || tex == 0, chunk);
+        for (int i = 0; i < chunk && g.primOpaque; ++i) g.primOpaque = vertices[i].diffuse.a == 255;
         std::memcpy(&g.space[static_cast<std::size_t>(g.spaceCount)], vertices, sizeof(RibbonVertex) * chunk);
         g.spaceCount += chunk;
         vertices += chunk;
