@@ -55,6 +55,12 @@ public:
         kit::clearDrawScreen();
     }
 
+    // Every test leaves OpenGL without a recorded error.
+    void TearDown() override {
+        sdlkit::rendererFlush();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
     // The whole back buffer, top row first.
     std::vector<std::uint8_t> readScreen() {
         sdlkit::rendererFlush();
