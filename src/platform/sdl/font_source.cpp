@@ -66,7 +66,6 @@ FT_Face sourceFace(FontChain& chain, int source) {
 
 bool matchFontChain(const FontRequest& request, FontChain& chain) {
     chain.pixelSize = std::max(1, request.pixelSize);
-    chain.italic = request.italic;
     if (!FcInit()) return false;
 
     FcPattern* pattern = FcPatternCreate();
@@ -101,11 +100,14 @@ bool matchFontChain(const FontRequest& request, FontChain& chain) {
                 FcPatternGetBool(prepared, FC_EMBOLDEN, 0, &embolden);
                 int faceWeight = FC_WEIGHT_REGULAR;
                 FcPatternGetInteger(font, FC_WEIGHT, 0, &faceWeight);
+                int faceSlant = FC_SLANT_ROMAN;
+                FcPatternGetInteger(font, FC_SLANT, 0, &faceSlant);
                 FontSource s;
                 s.file = reinterpret_cast<const char*>(file);
                 s.faceIndex = index;
                 s.charset = FcCharSetCopy(charset);
                 s.embolden = embolden || (wantBold && faceWeight < FC_WEIGHT_DEMIBOLD);
+                s.oblique = request.italic && faceSlant == FC_SLANT_ROMAN;
                 chain.sources.push_back(std::move(s));
             }
             FcPatternDestroy(prepared);
@@ -150,8 +152,9 @@ bool rasteriseGlyph(FontChain& chain, GlyphRef ref, GlyphBitmap& out) {
     if (FT_Load_Glyph(face, ref.glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
-    if (chain.sources[static_cast<std::size_t>(ref.source)].embolden) FT_GlyphSlot_Embolden(slot);
-    if (chain.italic) FT_GlyphSlot_Oblique(slot);
+    const FontSource& source = chain.sources[static_cast<std::size_t>(ref.source)];
+    if (source.embolden) FT_GlyphSlot_Embolden(slot);
+    if (source.oblique) FT_GlyphSlot_Oblique(slot);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
 
     const FT_Bitmap& bm = slot->bitmap;

@@ -18,6 +18,7 @@ struct FontSource {
     int faceIndex = 0;
     FcCharSet* charset = nullptr;   // owned reference
     bool embolden = false;          // synthetic bold: the face is lighter than asked
+    bool oblique = false;           // synthetic slant: italic asked, the face is upright
     bool openFailed = false;
     FT_Face face = nullptr;         // opened on first use
 };
@@ -33,7 +34,6 @@ struct FontRequest {
 struct FontChain {
     std::vector<FontSource> sources;
     int pixelSize = 16;
-    bool italic = false;
     int ascender = 0;      // pixels above the baseline of the line box
     int lineHeight = 0;    // pixels from the top of one line box to the next
 
