@@ -243,11 +243,12 @@ Bytes withSize(Bytes file, std::uint32_t width, std::uint32_t height) {
     return file;
 }
 
-TEST(ImageDecode, PngWithAbsurdSizeIsRefusedWithoutAllocating) {
+TEST(ImageDecode, PngWithAbsurdOrLyingSizeIsRefused) {
     const Bytes good = writePng(rgbaCase(false).spec);
     RgbaImage img;
     Bytes same = withSize(good, 7, 5);  // the patching itself keeps a good file good
     EXPECT_TRUE(decodePng(same.data(), same.size(), img));
+    // Over the side limit, zero, or far more pixels than the few bytes could hold.
     for (auto [w, h] : {std::pair{100000u, 1u}, {1u, 100000u}, {16384u, 16384u}, {0u, 5u}}) {
         Bytes bad = withSize(good, w, h);
         EXPECT_FALSE(decodePng(bad.data(), bad.size(), img)) << w << "x" << h;

@@ -145,6 +145,29 @@ TEST(Mqo, SmoothingFollowsFacetAngle) {
     }
 }
 
+TEST(Mqo, SmoothFanAroundOneBusyVertex) {
+    // 400 triangles share the centre (a busy vertex is averaged without the
+    // pairwise facet test); the fan is flat, so every normal is its plane's.
+    const int n = 400;
+    std::string text = std::string(kHeader) + "Object \"fan\" {\r\n\tshading 1\r\n\tvertex " +
+                       std::to_string(n + 1) + " {\r\n\t\t0 0 0\r\n";
+    for (int i = 0; i < n; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\t\t%.6f 0 %.6f\r\n", std::cos(i * 6.2831853 / n),
+                      std::sin(i * 6.2831853 / n));
+        text += line;
+    }
+    text += "\t}\r\n\tface " + std::to_string(n) + " {\r\n";
+    for (int i = 0; i < n; ++i)
+        text += "\t\t3 V(0 " + std::to_string(1 + i) + " " + std::to_string(1 + (i + 1) % n) + ")\r\n";
+    text += "\t}\r\n}\r\nEof\r\n";
+    MqoModel m;
+    ASSERT_TRUE(parse(text, m));
+    ASSERT_EQ(m.vertices.size(), static_cast<std::size_t>(3 * n));
+    // Angles grow from +x towards +z: seen from +y that turns clockwise, so +y is the front.
+    for (const MqoVertex& v : m.vertices) expectNear(nrm(v), {0, 1, 0}, 1e-4f);
+}
+
 TEST(Mqo, SmoothVersusFlatOnAFold) {
     // Two triangles sharing the edge (0,0,0)-(1,0,0), folded by 45 degrees.
     auto fold = [](int shading) {

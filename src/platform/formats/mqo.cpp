@@ -243,7 +243,7 @@ struct ObjectData {
     bool visible = true;
     bool smooth = false;
     float facet = 59.5f;
-    int mirror = 0;
+    bool mirror = false;
     int mirrorAxis = 1;
     std::vector<Vec3> vertices;
     std::vector<Face> faces;
@@ -321,21 +321,20 @@ bool parseObject(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj
             if (!parseVertices(lx, size, obj)) return false;
         } else if (equalsNoCase(t.text, "face")) {
             if (!parseFaces(lx, size, materialCount, obj)) return false;
+        } else if (equalsNoCase(t.text, "facet")) {
+            if (!toFloat(lx.next(), obj.facet) || !skipLineOrChunk(lx)) return false;
         } else if (equalsNoCase(t.text, "visible") || equalsNoCase(t.text, "shading") ||
-                   equalsNoCase(t.text, "facet") || equalsNoCase(t.text, "mirror") ||
-                   equalsNoCase(t.text, "mirror_axis")) {
-            float value = 0;
-            if (!toFloat(lx.next(), value)) return false;
+                   equalsNoCase(t.text, "mirror") || equalsNoCase(t.text, "mirror_axis")) {
+            long long value = 0;
+            if (!toInt(lx.next(), value)) return false;
             if (equalsNoCase(t.text, "visible")) {
                 obj.visible = value != 0;
             } else if (equalsNoCase(t.text, "shading")) {
                 obj.smooth = value != 0;
-            } else if (equalsNoCase(t.text, "facet")) {
-                obj.facet = value;
             } else if (equalsNoCase(t.text, "mirror")) {
-                obj.mirror = static_cast<int>(value);
+                obj.mirror = value != 0;
             } else {
-                obj.mirrorAxis = static_cast<int>(value);
+                obj.mirrorAxis = static_cast<int>(value & 7);
             }
             if (!skipLineOrChunk(lx)) return false;
         } else {
@@ -376,14 +375,33 @@ void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
     }
     const float cosFacet = std::cos(std::clamp(obj.facet, 0.0f, 180.0f) * 3.14159265f / 180.0f);
 
+    // Comparing every pair of faces around a vertex is quadratic; past this
+    // many (far beyond any real model) a vertex takes the plain average.
+    constexpr std::uint32_t kMaxFacetCompare = 256;
+    std::vector<Vec3> plainAverage;
+    if (obj.smooth) {
+        plainAverage.assign(obj.vertices.size(), Vec3{0, 0, 0});
+        for (std::size_t vi = 0; vi < obj.vertices.size(); ++vi) {
+            if (start[vi + 1] - start[vi] <= kMaxFacetCompare) continue;
+            Vec3& sum = plainAverage[vi];
+            for (std::uint32_t k = start[vi]; k < start[vi + 1]; ++k) {
+                const Vec3& other = faceNormal[around[k]];
+                sum = {sum.x + other.x, sum.y + other.y, sum.z + other.z};
+            }
+        }
+    }
     auto cornerNormal = [&](std::size_t f, std::uint32_t vi, const Vec3& flat) {
         if (!obj.smooth) return flat;
-        const Vec3& own = faceNormal[f];
         Vec3 sum = {0, 0, 0};
-        for (std::uint32_t k = start[vi]; k < start[vi + 1]; ++k) {
-            const Vec3& other = faceNormal[around[k]];
-            if (around[k] == f || dot(own, other) >= cosFacet)
-                sum = {sum.x + other.x, sum.y + other.y, sum.z + other.z};
+        if (start[vi + 1] - start[vi] > kMaxFacetCompare) {
+            sum = plainAverage[vi];
+        } else {
+            const Vec3& own = faceNormal[f];
+            for (std::uint32_t k = start[vi]; k < start[vi + 1]; ++k) {
+                const Vec3& other = faceNormal[around[k]];
+                if (around[k] == f || dot(own, other) >= cosFacet)
+                    sum = {sum.x + other.x, sum.y + other.y, sum.z + other.z};
+            }
         }
         return normalize(sum) ? sum : flat;
     };
@@ -411,7 +429,7 @@ void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
 
     // A mirrored object carries only one half; the other is its reflection
     // across each chosen axis plane (winding flipped to stay outward).
-    if (obj.mirror != 0) {
+    if (obj.mirror) {
         for (int axis = 0; axis < 3; ++axis) {
             if (!(obj.mirrorAxis & (1 << axis))) continue;
             const std::size_t end = out.size();
