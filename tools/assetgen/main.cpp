@@ -1,7 +1,27 @@
 // Generates the game's DATA folder and the window icon, deterministically.
 // Usage: assetgen DATA_DIR GENERATED_DIR
 #include <cstdio>
+#include <exception>
 #include <string>
+
+#include "assetgen.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const void* data, std::size_t size) {
+    // Written beside the target and renamed, so a reader never sees half a file.
+    const std::string temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -10,19 +30,26 @@ int main(int argc, char** argv) {
     }
     const std::string dataDir = argv[1];
     const std::string genDir = argv[2];
-    // 48 x 48 RGBA icon as a C initialiser list.
-    std::FILE* f = std::fopen((genDir + "/icon48.inc").c_str(), "w");
-    if (!f) return 1;
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 48; ++x) {
-            const bool on = (x + y) % 12 < 4;
-            std::fprintf(f, "%d,%d,%d,%d,", on ? 40 : 0, on ? 255 : 20, on ? 90 : 10, 255);
+    try {
+        std::remove((dataDir + "/.complete").c_str());
+        const std::string icon = assetgen::iconInitialiser(assetgen::iconImage());
+        if (!writeFile(genDir + "/icon48.inc", icon.data(), icon.size())) {
+            std::fprintf(stderr, "assetgen: cannot write %s/icon48.inc\n", genDir.c_str());
+            return 1;
         }
-        std::fprintf(f, "\n");
+        for (const assetgen::OutputFile& file : assetgen::generateDataFiles()) {
+            if (!writeFile(dataDir + "/" + file.name, file.bytes.data(), file.bytes.size())) {
+                std::fprintf(stderr, "assetgen: cannot write %s/%s\n", dataDir.c_str(), file.name.c_str());
+                return 1;
+            }
+        }
+        if (!writeFile(dataDir + "/.complete", "", 0)) {
+            std::fprintf(stderr, "assetgen: cannot write %s/.complete\n", dataDir.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "assetgen: %s\n", e.what());
+        return 1;
     }
-    std::fclose(f);
-    f = std::fopen((dataDir + "/.complete").c_str(), "w");
-    if (!f) return 1;
-    std::fclose(f);
     return 0;
 }

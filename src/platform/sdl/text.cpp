@@ -1,11 +1,100 @@
+// Font handles and text drawing: the CPU side (matching, glyph cache, layout)
+// lives in font_cache; here only the atlas upload and the draw call.
+#include <cstdarg>
+#include <memory>
+#include <vector>
+
+#include "platform/format.h"
 #include "platform/kit.h"
+#include "platform/sdl/font_cache.h"
 #include "platform/sdl/sdl_internal.h"
 
+namespace {
+
+constexpr int kFirstFontHandle = 0x10000;
+
+struct FontSlot {
+    std::unique_ptr<fonttext::Font> font;
+    unsigned texture = 0;
+    int textureGeneration = -1;
+};
+
+std::vector<FontSlot> g_fonts;
+
+FontSlot* slotFor(int handle) {
+    const int index = handle - kFirstFontHandle;
+    if (index < 0 || index >= static_cast<int>(g_fonts.size())) return nullptr;
+    FontSlot& slot = g_fonts[static_cast<std::size_t>(index)];
+    return slot.font ? &slot : nullptr;
+}
+
+// Brings the texture up to date with the atlas: a new texture when the atlas
+// grew, otherwise only the rows that gained glyphs.
+bool syncTexture(FontSlot& slot) {
+    fonttext::GlyphAtlas& atlas = slot.font->atlas;
+    if (slot.texture == 0 || slot.textureGeneration != atlas.generation) {
+        if (slot.texture != 0) sdlkit::deleteTexture(slot.texture);
+        slot.texture = sdlkit::createTexture(atlas.width, atlas.height, atlas.rgba.data());
+        if (slot.texture == 0) return false;
+        slot.textureGeneration = atlas.generation;
+        atlas.clearDirty();
+        return true;
+    }
+    if (atlas.dirtyBottom > atlas.dirtyTop) {
+        // Whole rows, so the source pixels are one tightly packed block.
+        const std::size_t offset = static_cast<std::size_t>(atlas.dirtyTop) *
+                                   static_cast<std::size_t>(atlas.width) * 4;
+        sdlkit::updateTexture(slot.texture, 0, atlas.dirtyTop, atlas.width,
+                              atlas.dirtyBottom - atlas.dirtyTop, atlas.rgba.data() + offset);
+        atlas.clearDirty();
+    }
+    return true;
+}
+
+}  // namespace
+
 namespace sdlkit {
-void textShutdown() {}
+void textShutdown() {
+    for (FontSlot& slot : g_fonts) {
+        if (slot.texture != 0) deleteTexture(slot.texture);
+    }
+    g_fonts.clear();
+    g_fonts.shrink_to_fit();
+    fonttext::releaseFontLibrary();
+}
 }  // namespace sdlkit
 
 namespace kit {
-int CreateFontToHandle(const char*, int, int, int, int, int, int, int) { return -1; }
-int drawFormatText(int, int, Colour, int, const char*, ...) { return -1; }
+
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int, int,
+                       int italic, int) {
+    fonttext::FontSettings settings;
+    settings.size = size > 0 ? size : 16;
+    settings.weight = thickness > 0 ? thickness * 100 : 400;
+    settings.outlined = fontType == kFontAntialiasEdge8x8;
+    settings.italic = italic != 0;
+    std::unique_ptr<fonttext::Font> font = fonttext::createFont(faceName, settings);
+    if (!font) return -1;
+    g_fonts.push_back(FontSlot{std::move(font), 0, -1});
+    return kFirstFontHandle + static_cast<int>(g_fonts.size()) - 1;
+}
+
+int drawFormatText(int x, int y, Colour colour, int font, const char* format, ...) {
+    FontSlot* slot = slotFor(font);
+    if (!slot || !format) return -1;
+    char text[fonttext::kMaxTextBytes];
+    va_list args;
+    va_start(args, format);
+    const int full = formatTextV(text, sizeof text, format, args);
+    va_end(args);
+    if (full < 0) return -1;
+    const std::size_t length =
+        static_cast<std::size_t>(full) < sizeof text ? static_cast<std::size_t>(full) : sizeof text - 1;
+    const int count = fonttext::layoutText(*slot->font, text, length, x, y, colour);
+    if (count == 0) return 0;
+    if (!syncTexture(*slot)) return -1;
+    sdlkit::drawTriangles2D(slot->texture, slot->font->vertices.data(), count);
+    return 0;
+}
+
 }  // namespace kit

@@ -1,0 +1,303 @@
+// Cost of a play frame's drawing on the real backend at 1200x600: the median
+// time of an empty frame (clear and present) against a frame with the drawing
+// load of a busy play frame: 1000 block draws, 50 coin draws, 300 two-triangle
+// polygon calls, 100 texts, plus the backdrop and a few boxes.
+//
+// Run under an X server (DISPLAY). Presents without vsync and waits for the
+// GPU (glFinish) after every frame, so the figures are the drawing cost only.
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+const char kHeader[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
+
+std::string material(const char* name, float r, float g, float b) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "\t\"%s\" shader(3) col(%.3f %.3f %.3f 1.000) dif(0.800) amb(0.600) emi(0.200) "
+                  "spc(0.300) power(20.00)\r\n",
+                  name, r, g, b);
+    return line;
+}
+
+// A box of the given half sizes: 8 vertices, 6 quads.
+std::string boxModel(float hx, float hy, float hz, float r, float g, float b) {
+    std::string s = kHeader;
+    s += "Material 1 {\r\n" + material("m", r, g, b) + "}\r\nObject \"box\" {\r\n\tvertex 8 {\r\n";
+    for (int i = 0; i < 8; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\t\t%.1f %.1f %.1f\r\n", (i & 1) ? hx : -hx, (i & 2) ? hy : -hy,
+                      (i & 4) ? hz : -hz);
+        s += line;
+    }
+    s += "\t}\r\n\tface 6 {\r\n";
+    const char* quads[6] = {"4 6 7 5", "0 1 3 2", "7 3 1 5", "2 6 4 0", "2 3 7 6", "4 5 1 0"};
+    for (const char* q : quads) s += std::string("\t\t4 V(") + q + ") M(0)\r\n";
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+// A coin: a 24-sided disc of radius 12 and thickness 3, standing in the xy plane.
+std::string coinModel() {
+    const int n = 24;
+    std::string s = kHeader;
+    s += "Material 1 {\r\n" + material("gold", 1.0f, 0.85f, 0.1f) + "}\r\nObject \"coin\" {\r\n";
+    s += "\tvertex " + std::to_string(2 * n) + " {\r\n";
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.14159265358979 * i / n;
+            char line[96];
+            std::snprintf(line, sizeof line, "\t\t%.3f %.3f %.1f\r\n", 12 * std::cos(a), 12 * std::sin(a),
+                          side ? 1.5 : -1.5);
+            s += line;
+        }
+    s += "\t}\r\n\tface " + std::to_string(3 * n) + " {\r\n";
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        char line[128];
+        std::snprintf(line, sizeof line, "\t\t4 V(%d %d %d %d) M(0)\r\n", i, j, n + j, n + i);
+        s += line;
+        std::snprintf(line, sizeof line, "\t\t3 V(%d %d %d) M(0)\r\n", 0, j, i);
+        if (i != 0 && j != 0) s += line; else s += "\t\t3 V(0 1 2) M(0)\r\n";
+        std::snprintf(line, sizeof line, "\t\t3 V(%d %d %d) M(0)\r\n", n, n + i, n + j);
+        if (i != 0 && j != 0) s += line; else s += "\t\t3 V(24 25 26) M(0)\r\n";
+    }
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+// The backdrop: a wall of 40 x 10 boxes, far behind the course.
+std::string backdropModel() {
+    std::string s = kHeader;
+    s += "Material 2 {\r\n" + material("a", 0.2f, 0.2f, 0.5f) + material("b", 0.5f, 0.2f, 0.3f) +
+         "}\r\nObject \"wall\" {\r\n";
+    const int cols = 40, rows = 10;
+    s += "\tvertex " + std::to_string(cols * rows * 4) + " {\r\n";
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const float x0 = -4000.0f + c * 400.0f, y0 = -3000.0f + r * 400.0f;
+            const float xs[4] = {x0, x0, x0 + 380, x0 + 380}, ys[4] = {y0, y0 + 380, y0 + 380, y0};
+            for (int k = 0; k < 4; ++k) {
+                char line[96];
+                std::snprintf(line, sizeof line, "\t\t%.1f %.1f %.1f\r\n", xs[k], ys[k], (c % 3) * 100.0f);
+                s += line;
+            }
+        }
+    s += "\t}\r\n\tface " + std::to_string(cols * rows) + " {\r\n";
+    for (int q = 0; q < cols * rows; ++q) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\t\t4 V(%d %d %d %d) M(%d)\r\n", 4 * q + 3, 4 * q + 2, 4 * q + 1,
+                      4 * q, q % 2);
+        s += line;
+    }
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+int loadModelText(const char* name, const std::string& text) {
+    const std::string path = std::string("/tmp/frame_cost_bench_") + name + ".mqo";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return -1;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return kit::loadModel(path.c_str());
+}
+
+// FRAME_COST_SKIP leaves parts of the busy frame out to see what they cost:
+// any of the letters b (backdrop), m (blocks and coins), l (labels),
+// r (ribbon), h (HUD), f (flash).
+bool skipped(char part) {
+    const char* skip = std::getenv("FRAME_COST_SKIP");
+    return skip && std::strchr(skip, part);
+}
+
+struct Scene {
+    int block = -1, coin = -1, backdrop = -1, font = -1;
+    std::vector<RibbonVertex> ribbon = std::vector<RibbonVertex>(6);
+    bool skipBackdrop = skipped('b'), skipModels = skipped('m'), skipLabels = skipped('l'),
+         skipRibbon = skipped('r'), skipHud = skipped('h'), skipFlash = skipped('f');
+};
+
+void emptyFrame() { kit::clearDrawScreen(); }
+
+void busyFrame(Scene& s, int frame, bool backdropOnly = false) {
+    kit::clearDrawScreen();
+    const double distance = 5.0 * frame;
+    const double playerX = 300, height = 300 + 100 * std::sin(frame * 0.05);
+    kit::setCameraPositionAndTarget(makeVec3(playerX - 190, -300, -300), makeVec3(playerX, -height, 0));
+    kit::setModelPosition(s.backdrop, makeVec3(-distance, 0, 2000));
+    if (!s.skipBackdrop) kit::drawModel(s.backdrop);
+    if (backdropOnly) return;
+    // Column pass: every column has a block, every 20th a coin, every 10th a label.
+    for (int i = 0; i < 1000; ++i) {
+        const double x = 30.0 * i + 615 - distance;
+        const int row = 1 + (i * 7) % 20;
+        kit::setModelPosition(s.block, makeVec3(x, -(30.0 * row + 15), 0));
+        if (!s.skipModels) kit::drawModel(s.block);
+        if (i % 20 == 0 && !s.skipModels) {
+            kit::setModelPosition(s.coin, makeVec3(x, -(30.0 * ((row + 5) % 20) + 15), 0));
+            kit::setModelRotation(s.coin, makeVec3(0, frame * 0.1 + i, 0));
+            kit::drawModel(s.coin);
+        }
+        if (i % 10 == 0 && !s.skipLabels) {
+            // Labels are drawn in the course's order, interleaved with its models;
+            // ~90 of them land on the screen.
+            const int sx = static_cast<int>(i * 1.25) % 1150;
+            kit::drawFormatText(sx, 575, kit::colourValue(255, 0, 0), s.font, "%d", i * 30);
+        }
+    }
+    // Ribbon: 300 two-triangle calls under additive blending.
+    kit::setBlendMode(kit::kBlendAdd, 230);
+    for (int i = 0; i < (s.skipRibbon ? 0 : 300); ++i) {
+        // The trail trails the head by 9 units a frame (full speed).
+        const float xa = static_cast<float>(playerX - 9.0 * (300 - i)), xb = xa + 9.0f;
+        const float wa = static_cast<float>(300 - i), wb = wa - 1;
+        const float y = static_cast<float>(-height);
+        const Vec3 am{xa, y - wa, 0}, ap{xa, y + wa, 0}, bm{xb, y - wb, 0}, bp{xb, y + wb, 0};
+        const Vec3 order[6] = {am, bm, ap, bm, ap, bp};
+        for (int k = 0; k < 6; ++k) {
+            RibbonVertex& v = s.ribbon[static_cast<std::size_t>(k)];
+            v.position = order[k];
+            v.normal = Vec3{0, 0, -1};
+            v.diffuse = kit::colourRecord(0, 255, 0, 200);
+            v.specular = kit::colourRecord(255, 255, 255, 200);
+        }
+        kit::drawPolygons3D(s.ribbon.data(), 2, -1, 1);
+    }
+    kit::setBlendMode(kit::kBlendNone, 0);
+    // HUD: boxes and the remaining texts.
+    if (s.skipHud) return;
+    kit::drawBox(450, 20, 800, 40, kit::colourValue(100, 100, 100), 1);
+    kit::drawBox(450, 20, 600, 40, kit::colourValue(255, 255, 0), 1);
+    kit::drawBox(599, 20, 601, 40, kit::colourValue(0, 255, 255), 1);
+    for (int t = 0; t < 10; ++t)
+        kit::drawFormatText(20 + 110 * t, 60, kit::colourValue(255, 255, 255), s.font, "SCORE:%d", frame + t);
+    // Screen flash at strength 0, as most frames end.
+    if (s.skipFlash) return;
+    kit::setBlendMode(kit::kBlendAdd, 0);
+    kit::drawBox(0, 0, 1200, 600, kit::colourValue(255, 255, 255), 1);
+}
+
+struct Timing {
+    double total = 0;   // frame drawn, presented and finished by the GPU
+    double submit = 0;  // the kit calls alone, up to the flush
+};
+
+double median(std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Empty, backdrop-only and busy frames alternate, so a load on the machine
+// hits them alike.
+void measure(SDL_Window* window, Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& busy) {
+    std::vector<double> t[6];
+    for (auto& v : t) v.reserve(static_cast<std::size_t>(frames));
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (int i = 0; i < frames + 20; ++i)
+        for (int kind = 0; kind < 3; ++kind) {
+            const auto start = Clock::now();
+            if (kind == 0)
+                emptyFrame();
+            else
+                busyFrame(scene, i, kind == 1);
+            sdlkit::rendererFlush();
+            const auto submitted = Clock::now();
+            SDL_GL_SwapWindow(window);
+            glFinish();
+            const auto end = Clock::now();
+            if (i < 20) continue;
+            t[kind * 2].push_back(ms(start, end));
+            t[kind * 2 + 1].push_back(ms(start, submitted));
+        }
+    empty = Timing{median(t[0]), median(t[1])};
+    backdrop = Timing{median(t[2]), median(t[3])};
+    busy = Timing{median(t[4]), median(t[5])};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("frame cost", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          sdlkit::kScreenWidth, sdlkit::kScreenHeight, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context || !sdlkit::rendererInit()) {
+        std::fprintf(stderr, "no OpenGL 3.3 core context: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+    std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+    kit::setDrawTarget(kit::kBackBuffer);
+    kit::setDepthTest(1);
+    kit::setDepthWrite(1);
+    kit::setCameraClip(10.0f, 20000.0f);
+    Scene scene;
+    // The game's own models when the built DATA folder is next to us, else stand-ins.
+    std::string data;
+    if (char* base = SDL_GetBasePath()) {
+        data = std::string(base) + "../game/DATA/";
+        SDL_free(base);
+    }
+    scene.block = kit::loadModel((data + "block2.mqo").c_str());
+    scene.coin = kit::loadModel((data + "coinlite.mqo").c_str());
+    scene.backdrop = kit::loadModel((data + "back.mqo").c_str());
+    const bool ownModels = scene.block >= 0 && scene.coin >= 0 && scene.backdrop >= 0;
+    if (!ownModels) {
+        scene.block = loadModelText("block", boxModel(15, 15, 15, 0.3f, 0.6f, 1.0f));
+        scene.coin = loadModelText("coin", coinModel());
+        scene.backdrop = loadModelText("back", backdropModel());
+    }
+    std::printf("models: %s\n", ownModels ? (data + "{block2,coinlite,back}.mqo").c_str() : "stand-ins");
+    scene.font = kit::CreateFontToHandle("Meiryo UI", 16, 8, kit::kFontAntialiasEdge8x8, -1, -1, 0, -1);
+    std::printf("handles: block %#x coin %#x backdrop %#x font %#x\n", scene.block, scene.coin, scene.backdrop,
+                scene.font);
+
+    // FRAME_COST_SHOT=file.bmp saves one busy frame for a look.
+    if (const char* shot = std::getenv("FRAME_COST_SHOT")) {
+        busyFrame(scene, 100);
+        kit::SaveDrawScreen(0, 0, 1200, 600, shot, 0, 80, 1, -1);
+    }
+    Timing empty, backdrop, busy;
+    measure(window, scene, frames, empty, backdrop, busy);
+    std::printf("empty frame (clear + present): %8.3f ms median (kit calls %.3f ms)\n", empty.total, empty.submit);
+    std::printf("backdrop only:                 %8.3f ms median (kit calls %.3f ms)\n", backdrop.total,
+                backdrop.submit);
+    std::printf("busy frame:                    %8.3f ms median (kit calls %.3f ms)\n", busy.total, busy.submit);
+    std::printf("  (1000 block draws, 50 coin draws, 300 polygon calls, 100 texts, backdrop, HUD boxes)\n");
+    std::printf("ratio busy / empty: %.2f\n", busy.total / empty.total);
+    std::printf("ratio busy / backdrop only: %.2f\n", busy.total / backdrop.total);
+
+    sdlkit::textShutdown();
+    sdlkit::rendererShutdown();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,206 @@
+#include "platform/sdl/font_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/shiftjis.h"
+
+namespace fonttext {
+
+namespace {
+
+constexpr int kGap = 1;   // empty texels between entries so filtering never bleeds
+
+int atlasWidthFor(int size) { return size <= 24 ? 512 : size <= 48 ? 1024 : 2048; }
+
+}  // namespace
+
+void GlyphAtlas::init(int atlasWidth, int atlasHeight, int atlasMaxHeight) {
+    width = atlasWidth;
+    height = atlasHeight;
+    maxHeight = std::max(atlasHeight, atlasMaxHeight);
+    rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    // White everywhere: only alpha carries the glyph, so filtering at edges
+    // never darkens the colour.
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+    shelfX = shelfY = shelfHeight = 0;
+    dirtyTop = 0;
+    dirtyBottom = height;
+    ++generation;
+}
+
+bool GlyphAtlas::allocate(int w, int h, int& x, int& y) {
+    if (w + kGap > width) return false;
+    if (shelfX + w + kGap > width) {   // next shelf
+        shelfY += shelfHeight;
+        shelfX = 0;
+        shelfHeight = 0;
+    }
+    while (shelfY + h + kGap > height) {
+        if (height >= maxHeight) return false;
+        const int grown = std::min(height * 2, maxHeight);
+        const std::size_t oldBytes = rgba.size();
+        rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(grown) * 4);
+        for (std::size_t i = oldBytes; i < rgba.size(); i += 4) {
+            rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+            rgba[i + 3] = 0;
+        }
+        height = grown;
+        dirtyTop = 0;
+        dirtyBottom = height;
+        ++generation;
+    }
+    x = shelfX + kGap;
+    y = shelfY + kGap;
+    shelfX += w + kGap;
+    shelfHeight = std::max(shelfHeight, h + kGap);
+    return true;
+}
+
+void GlyphAtlas::store(int x, int y, int w, int h, const std::uint8_t* coverage) {
+    for (int row = 0; row < h; ++row) {
+        std::uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y + row) * width + x) * 4;
+        const std::uint8_t* src = coverage + static_cast<std::size_t>(row) * w;
+        for (int col = 0; col < w; ++col) dst[col * 4 + 3] = src[col];
+    }
+    if (h <= 0) return;
+    if (dirtyTop == dirtyBottom) {
+        dirtyTop = y;
+        dirtyBottom = y + h;
+    } else {
+        dirtyTop = std::min(dirtyTop, y);
+        dirtyBottom = std::max(dirtyBottom, y + h);
+    }
+}
+
+std::unique_ptr<Font> createFont(const char* family, const FontSettings& settings) {
+    auto font = std::make_unique<Font>();
+    font->settings = settings;
+    FontRequest request;
+    request.family = family && *family ? family : "sans-serif";
+    request.language = "ja";
+    request.weight = settings.weight;
+    request.pixelSize = settings.size;
+    request.italic = settings.italic;
+    if (!matchFontChain(request, font->chain)) return nullptr;
+    const int w = atlasWidthFor(font->chain.pixelSize);
+    font->atlas.init(w, w / 2, 4096);
+    font->glyphs.reserve(256);
+    const std::size_t side = static_cast<std::size_t>(font->chain.pixelSize) * 3 + 8;
+    font->fillScratch.coverage.reserve(side * side);
+    font->outlineScratch.coverage.reserve((side + 2) * (side + 2));
+    font->placed.reserve(kMaxTextGlyphs);
+    font->vertices.resize(kMaxTextVertices);
+    return font;
+}
+
+namespace {
+
+bool storeBitmap(GlyphAtlas& atlas, const GlyphBitmap& bm, AtlasRect& rect) {
+    rect.left = bm.left;
+    rect.top = bm.top;
+    rect.w = bm.width;
+    rect.h = bm.height;
+    if (bm.width == 0 || bm.height == 0) return true;   // a space: nothing to draw
+    if (!atlas.allocate(bm.width, bm.height, rect.x, rect.y)) {
+        rect.w = rect.h = 0;
+        return false;
+    }
+    atlas.store(rect.x, rect.y, bm.width, bm.height, bm.coverage.data());
+    return true;
+}
+
+}  // namespace
+
+const CachedGlyph* glyphFor(Font& font, char32_t codePoint) {
+    auto found = font.glyphs.find(codePoint);
+    if (found != font.glyphs.end()) return &found->second;
+
+    CachedGlyph glyph;
+    const GlyphRef ref = findGlyph(font.chain, codePoint);
+    if (ref.source < 0) return nullptr;
+    ++font.rasterisations;
+    // A glyph that cannot be rasterised or stored is cached as blank with its
+    // advance, so it is not tried again every frame.
+    if (rasteriseGlyph(font.chain, ref, font.fillScratch)) {
+        glyph.advance = font.fillScratch.advance;
+        storeBitmap(font.atlas, font.fillScratch, glyph.fill);
+        if (font.settings.outlined) {
+            dilateCoverage(font.fillScratch, font.outlineScratch);
+            storeBitmap(font.atlas, font.outlineScratch, glyph.outline);
+        }
+    }
+    return &font.glyphs.emplace(codePoint, glyph).first->second;
+}
+
+namespace {
+
+void writeQuad(sdlkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, float invW,
+               float invH, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    const float x0 = static_cast<float>(penX + r.left);
+    const float y0 = static_cast<float>(baseline - r.top);
+    const float x1 = x0 + static_cast<float>(r.w);
+    const float y1 = y0 + static_cast<float>(r.h);
+    const float u0 = static_cast<float>(r.x) * invW;
+    const float v0 = static_cast<float>(r.y) * invH;
+    const float u1 = static_cast<float>(r.x + r.w) * invW;
+    const float v1 = static_cast<float>(r.y + r.h) * invH;
+    const sdlkit::Vertex2D tl{x0, y0, u0, v0, red, green, blue, 255};
+    const sdlkit::Vertex2D tr{x1, y0, u1, v0, red, green, blue, 255};
+    const sdlkit::Vertex2D br{x1, y1, u1, v1, red, green, blue, 255};
+    const sdlkit::Vertex2D bl{x0, y1, u0, v1, red, green, blue, 255};
+    v[0] = tl;
+    v[1] = tr;
+    v[2] = br;
+    v[3] = tl;
+    v[4] = br;
+    v[5] = bl;
+}
+
+}  // namespace
+
+int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour) {
+    font.placed.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(shiftJis);
+    std::int32_t pen = 0;   // 26.6, so fractional advances add up
+    int baseline = y + font.chain.ascender;
+    std::size_t i = 0;
+    while (i < length && bytes[i] != 0 && font.placed.size() < kMaxTextGlyphs) {
+        std::size_t used = 1;
+        const char32_t c = decodeShiftJis(bytes + i, length - i, &used);
+        i += used == 0 ? 1 : used;
+        if (c == U'\n') {
+            pen = 0;
+            baseline += font.chain.lineHeight;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) continue;
+        const CachedGlyph* g = glyphFor(font, c);
+        if (!g) continue;
+        font.placed.push_back(Font::Placed{g, x + ((pen + 32) >> 6), baseline});
+        pen += g->advance;
+    }
+
+    const float invW = 1.0f / static_cast<float>(font.atlas.width);
+    const float invH = 1.0f / static_cast<float>(font.atlas.height);
+    sdlkit::Vertex2D* out = font.vertices.data();
+    int count = 0;
+    if (font.settings.outlined) {
+        for (const Font::Placed& p : font.placed) {
+            if (p.glyph->outline.w == 0) continue;
+            writeQuad(out + count, p.glyph->outline, p.penX, p.baseline, invW, invH, 0, 0, 0);
+            count += 6;
+        }
+    }
+    const auto red = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
+    const auto green = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
+    const auto blue = static_cast<std::uint8_t>(colour & 0xFF);
+    for (const Font::Placed& p : font.placed) {
+        if (p.glyph->fill.w == 0) continue;
+        writeQuad(out + count, p.glyph->fill, p.penX, p.baseline, invW, invH, red, green, blue);
+        count += 6;
+    }
+    return count;
+}
+
+}  // namespace fonttext

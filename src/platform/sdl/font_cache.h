@@ -1,0 +1,91 @@
+// Glyph cache and text layout for one font handle: every glyph is rasterised
+// once (fill and, for outlined fonts, its one-pixel outline) into an RGBA atlas
+// (white, alpha = coverage); laying out a string afterwards only looks glyphs
+// up and writes quads. Pure CPU code; the GL side uploads the atlas.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sdl/font_source.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace fonttext {
+
+// Shelf packer over a CPU copy of the texture. Entries keep their pixel
+// position when the atlas grows (it only grows downwards).
+struct GlyphAtlas {
+    int width = 0, height = 0;
+    int maxHeight = 0;
+    std::vector<std::uint8_t> rgba;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    // Rows changed since the last upload, [dirtyTop, dirtyBottom); empty when equal.
+    int dirtyTop = 0, dirtyBottom = 0;
+    int generation = 0;   // bumped whenever the size (and so the texture) changes
+
+    void init(int atlasWidth, int atlasHeight, int atlasMaxHeight);
+    // Reserves a w x h rectangle with a one-texel gap; false when even the
+    // largest atlas is full.
+    bool allocate(int w, int h, int& x, int& y);
+    // Writes coverage as white with alpha = coverage.
+    void store(int x, int y, int w, int h, const std::uint8_t* coverage);
+    void clearDirty() { dirtyTop = dirtyBottom = 0; }
+};
+
+struct AtlasRect {
+    int x = 0, y = 0, w = 0, h = 0;   // in the atlas
+    int left = 0, top = 0;            // placement relative to the pen on the baseline
+};
+
+struct CachedGlyph {
+    AtlasRect fill;
+    AtlasRect outline;    // empty unless the font is outlined
+    std::int32_t advance = 0;   // 26.6 pixels
+};
+
+struct FontSettings {
+    int size = 16;
+    int weight = 400;     // OpenType scale
+    bool outlined = false;
+    bool italic = false;
+};
+
+constexpr int kMaxTextBytes = 1024;                 // formatted text buffer
+constexpr int kMaxTextGlyphs = kMaxTextBytes;       // a byte gives at most one glyph
+constexpr int kMaxTextVertices = kMaxTextGlyphs * 2 * 6;   // outline + fill quads
+
+struct Font {
+    FontSettings settings;
+    FontChain chain;
+    GlyphAtlas atlas;
+    std::unordered_map<char32_t, CachedGlyph> glyphs;
+    long rasterisations = 0;   // glyph bitmaps made so far (fill and outline count once)
+
+    // Scratch, sized once so drawing text does not allocate.
+    GlyphBitmap fillScratch, outlineScratch;
+    struct Placed {
+        const CachedGlyph* glyph;
+        int penX, baseline;
+    };
+    std::vector<Placed> placed;
+    std::vector<sdlkit::Vertex2D> vertices;
+};
+
+// nullptr when no face can be opened at all.
+std::unique_ptr<Font> createFont(const char* family, const FontSettings& settings);
+
+// The glyph for a character, rasterised into the atlas on first use;
+// nullptr only when it cannot be made at all.
+const CachedGlyph* glyphFor(Font& font, char32_t codePoint);
+
+// Lays out Shift-JIS text with the line box's top-left corner at (x, y): all
+// outline quads first (black), then the fill quads in the colour. Returns the
+// vertex count written to font.vertices (6 per quad). '\n' starts a new line;
+// other control characters are skipped.
+int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour);
+
+}  // namespace fonttext

@@ -1,0 +1,219 @@
+// 2D drawing of the real renderer: boxes, blending, images and the textured
+// triangles that text is built from, checked on pixels read back.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render_fixture.h"
+
+namespace {
+
+using Render2D = RenderTest;
+
+// A 4x2 RGBA picture with distinct texels; texel (3, 1) is fully transparent.
+const std::uint8_t kPicture[2][4][4] = {
+    {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}},
+    {{0, 255, 255, 255}, {255, 0, 255, 255}, {128, 64, 32, 255}, {10, 20, 30, 0}},
+};
+
+std::string writePicturePng() {
+    const std::string path = RenderTest::tempPath("render_picture.png");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGBA;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, kPicture, 0, nullptr));
+    return path;
+}
+
+Rgb texel(int x, int y) { return Rgb{kPicture[y][x][0], kPicture[y][x][1], kPicture[y][x][2]}; }
+
+void expectColour(Rgb got, Rgb want, int tolerance, const char* what) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what;
+}
+
+TEST_F(Render2D, BoxCoversExactlyItsPixelsRightAndBottomEdgesExclusive) {
+    kit::drawBox(10, 20, 50, 60, kit::colourValue(12, 34, 56), 1);
+    kit::drawBox(100, 100, 110, 105, kit::colourValue(255, 255, 255), 0);
+    kit::drawBox(300, 300, 290, 290, kit::colourValue(0, 0, 255), 1);  // corners given backwards
+    kit::drawBox(400, 400, 400, 420, kit::colourValue(255, 0, 0), 1);   // no width: nothing
+    const auto screen = readScreen();
+    const Rgb box{12, 34, 56}, white{255, 255, 255}, blue{0, 0, 255}, black{0, 0, 0};
+    struct Probe {
+        int x, y;
+        Rgb want;
+    } const probes[] = {
+        {10, 20, box},    {49, 59, box},     {30, 40, box},     {50, 40, black},   {30, 60, black},
+        {9, 40, black},   {30, 19, black},   {49, 20, box},     {10, 59, box},     {50, 60, black},
+        // outline: the border pixels of (100,100)-(109,104), nothing inside
+        {100, 100, white}, {109, 100, white}, {100, 104, white}, {109, 104, white}, {105, 100, white},
+        {100, 102, white}, {109, 102, white}, {105, 104, white}, {105, 102, black}, {101, 101, black},
+        {110, 102, black}, {105, 105, black}, {99, 102, black},
+        {290, 290, blue}, {299, 299, blue},  {300, 295, black}, {295, 300, black},
+        {400, 405, black},
+    };
+    for (const Probe& p : probes) {
+        const Rgb got = at(screen, p.x, p.y);
+        EXPECT_EQ(got.r, p.want.r) << "at " << p.x << "," << p.y;
+        EXPECT_EQ(got.g, p.want.g) << "at " << p.x << "," << p.y;
+        EXPECT_EQ(got.b, p.want.b) << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(Render2D, BlendModesFollowTheirFormulas) {
+    struct Case {
+        int mode, param;
+        Rgb dst, src;
+    } const cases[] = {
+        {kit::kBlendAlpha, 128, {200, 100, 0}, {0, 100, 255}},
+        {kit::kBlendAlpha, 64, {200, 100, 0}, {0, 100, 255}},
+        {kit::kBlendAlpha, 255, {200, 100, 0}, {0, 100, 255}},
+        {kit::kBlendAlpha, 0, {200, 100, 0}, {0, 100, 255}},
+        {kit::kBlendAlpha, -40, {200, 100, 0}, {0, 100, 255}},
+        {kit::kBlendAlpha, 999, {200, 100, 0}, {0, 100, 255}},
+        {kit::kBlendAdd, 100, {200, 100, 0}, {50, 100, 255}},
+        {kit::kBlendAdd, 255, {200, 100, 0}, {100, 100, 255}},
+        {kit::kBlendAdd, 229, {10, 20, 30}, {255, 255, 255}},
+        {kit::kBlendAdd, 0, {200, 100, 0}, {255, 255, 255}},
+        {kit::kBlendAdd, -1, {200, 100, 0}, {255, 255, 255}},
+        {kit::kBlendNone, 77, {200, 100, 0}, {0, 100, 255}},
+    };
+    for (const Case& c : cases) {
+        kit::clearDrawScreen();
+        kit::setBlendMode(kit::kBlendNone, 0);
+        kit::drawBox(0, 0, 100, 100, kit::colourValue(c.dst.r, c.dst.g, c.dst.b), 1);
+        kit::setBlendMode(c.mode, c.param);
+        kit::drawBox(20, 20, 80, 80, kit::colourValue(c.src.r, c.src.g, c.src.b), 1);
+        const int p = std::clamp(c.param, 0, 255);
+        auto blend = [&](int d, int s) {
+            if (c.mode == kit::kBlendNone) return static_cast<double>(s);
+            if (c.mode == kit::kBlendAdd) return std::min(255.0, d + s * p / 255.0);
+            return s * p / 255.0 + d * (1.0 - p / 255.0);
+        };
+        const auto screen = readScreen();
+        const Rgb want{static_cast<int>(std::lround(blend(c.dst.r, c.src.r))),
+                       static_cast<int>(std::lround(blend(c.dst.g, c.src.g))),
+                       static_cast<int>(std::lround(blend(c.dst.b, c.src.b)))};
+        const std::string what = "mode " + std::to_string(c.mode) + " param " + std::to_string(c.param);
+        expectColour(at(screen, 50, 50), want, 2, what.c_str());
+        expectColour(at(screen, 10, 10), c.dst, 0, (what + " outside").c_str());
+    }
+}
+
+TEST_F(Render2D, BlendStatePersistsAcrossFrames) {
+    kit::setBlendMode(kit::kBlendAdd, 128);
+    for (int frame = 0; frame < 2; ++frame) {
+        kit::clearDrawScreen();
+        kit::drawBox(0, 0, 10, 10, kit::colourValue(200, 200, 200), 1);
+        expectColour(pixel(5, 5), Rgb{100, 100, 100}, 2, "additive 128 over black");
+    }
+}
+
+TEST_F(Render2D, ImageQuadMapsCornersAndUsesAlphaOnlyWhenAsked) {
+    const int image = kit::loadImage(writePicturePng().c_str(), 0);
+    ASSERT_GE(image, 0x40000);
+    kit::drawBox(0, 0, 1200, 600, kit::colourValue(40, 40, 40), 1);
+    // One screen pixel per texel: exact texel colours.
+    kit::drawImageQuad(100, 100, 104, 100, 104, 102, 100, 102, image, 1);
+    kit::drawImageQuad(200, 100, 204, 100, 204, 102, 200, 102, image, 0);
+    // Corners handed round: the image's top-left goes to the bottom-right point.
+    kit::drawImageQuad(304, 102, 300, 102, 300, 100, 304, 100, image, 1);
+    const auto screen = readScreen();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            expectColour(at(screen, 100 + x, 100 + y), texel(x, y), 1, "transparent draw");
+            expectColour(at(screen, 303 - x, 101 - y), texel(x, y), 1, "turned draw");
+        }
+    expectColour(at(screen, 103, 100), texel(3, 0), 1, "top-right texel");
+    expectColour(at(screen, 103, 101), Rgb{40, 40, 40}, 1, "alpha 0 texel shows the background");
+    expectColour(at(screen, 203, 101), texel(3, 1), 1, "alpha ignored without the transparency flag");
+    expectColour(at(screen, 104, 100), Rgb{40, 40, 40}, 0, "right of the quad");
+}
+
+TEST_F(Render2D, RotatedImageTurnsClockwiseAndMirrors) {
+    const int image = kit::loadImage(writePicturePng().c_str(), 0);
+    ASSERT_GE(image, 0x40000);
+    kit::drawImageRotated(200, 200, 1.0, 0.0, image, 1, 1);
+    kit::drawImageRotated(400, 200, 1.0, 3.14159265358979 / 2, image, 1, 0);
+    kit::drawImageRotated(600, 200, 2.0, 0.0, image, 1, 0);
+    const auto screen = readScreen();
+    // Mirrored: texel row read right to left; the 4x2 picture covers 198..201 x 199..200.
+    for (int x = 0; x < 4; ++x) expectColour(at(screen, 198 + x, 199), texel(3 - x, 0), 1, "mirrored");
+    // A quarter turn clockwise: the top row becomes the right column, top to bottom.
+    for (int x = 0; x < 4; ++x) expectColour(at(screen, 400, 198 + x), texel(x, 0), 1, "turned");
+    for (int x = 0; x < 3; ++x) expectColour(at(screen, 399, 198 + x), texel(x, 1), 1, "turned bottom row");
+    expectColour(at(screen, 399, 201), Rgb{0, 0, 0}, 1, "turned transparent texel");
+    // Scale 2: 8x4 pixels centred on (600,200); each texel covers 2x2 pixels (centre pixel
+    // of the top-left block sits between texels only at its far edge).
+    expectColour(at(screen, 596, 198), texel(0, 0), 1, "scaled top-left");
+    expectColour(at(screen, 603, 198), texel(3, 0), 1, "scaled top-right");
+    expectColour(at(screen, 604, 198), Rgb{0, 0, 0}, 0, "right of scaled image");
+}
+
+TEST_F(Render2D, AdditiveImageAddsItsColourScaled) {
+    const int image = kit::loadImage(writePicturePng().c_str(), 0);
+    ASSERT_GE(image, 0x40000);
+    kit::drawBox(0, 0, 1200, 600, kit::colourValue(100, 0, 0), 1);
+    kit::setBlendMode(kit::kBlendAdd, 128);
+    kit::drawImageQuad(100, 100, 104, 100, 104, 102, 100, 102, image, 1);
+    const auto screen = readScreen();
+    expectColour(at(screen, 100, 100), Rgb{228, 0, 0}, 2, "red texel added at 128");
+    expectColour(at(screen, 101, 100), Rgb{100, 128, 0}, 2, "green texel added at 128");
+    expectColour(at(screen, 103, 101), Rgb{100, 0, 0}, 1, "transparent texel adds nothing");
+}
+
+TEST_F(Render2D, BrokenImagesFailToLoad) {
+    const std::string garbage = tempPath("render_garbage.png");
+    writeFile(garbage, "this is no picture at all");
+    const std::string truncated = tempPath("render_truncated.png");
+    {
+        std::FILE* f = std::fopen(writePicturePng().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char head[40];
+        const std::size_t n = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        writeFile(truncated, std::string(head, n));
+    }
+    EXPECT_EQ(kit::loadImage(garbage.c_str(), 0), -1);
+    EXPECT_EQ(kit::loadImage(truncated.c_str(), 0), -1);
+    EXPECT_EQ(kit::loadImage(tempPath("render_no_such_file.png").c_str(), 0), -1);
+    EXPECT_EQ(kit::loadImage(nullptr, 0), -1);
+    // Invalid handles are refused without harm.
+    EXPECT_EQ(kit::drawImageQuad(0, 0, 1, 0, 1, 1, 0, 1, -1, 1), -1);
+    EXPECT_EQ(kit::drawImageRotated(0, 0, 1.0, 0.0, 0x40000 + 999, 1, 0), -1);
+    EXPECT_EQ(kit::drawImageRotated(0, 0, 1.0, 0.0, 0x20000, 1, 0), -1);
+}
+
+TEST_F(Render2D, TexturedTrianglesMultiplyVertexColourAndKeepDrawingOrder) {
+    const std::uint8_t orange[4] = {200, 100, 50, 255};
+    const unsigned texture = sdlkit::createTexture(1, 1, orange);
+    ASSERT_NE(texture, 0u);
+    auto quad = [](float x, float y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::vector<sdlkit::Vertex2D> v;
+        const float xs[6] = {x, x + 10, x + 10, x, x + 10, x};
+        const float ys[6] = {y, y, y + 10, y, y + 10, y + 10};
+        for (int i = 0; i < 6; ++i) v.push_back(sdlkit::Vertex2D{xs[i], ys[i], 0.5f, 0.5f, r, g, b, 255});
+        return v;
+    };
+    const auto a = quad(10, 10, 255, 128, 255);
+    const auto b = quad(30, 10, 255, 255, 255);
+    const auto c = quad(50, 10, 0, 255, 0);
+    sdlkit::drawTriangles2D(texture, a.data(), 6);
+    const std::uint8_t blue[4] = {0, 0, 255, 255};
+    sdlkit::updateTexture(texture, 0, 0, 1, 1, blue);  // later draws only
+    sdlkit::drawTriangles2D(texture, b.data(), 6);
+    sdlkit::drawTriangles2D(0, c.data(), 6);          // texture 0: plain white
+    kit::drawBox(55, 15, 65, 25, kit::colourValue(255, 0, 0), 1);  // over the green quad
+    const auto screen = readScreen();
+    expectColour(at(screen, 15, 15), Rgb{200, 50, 50}, 2, "texture times vertex colour");
+    expectColour(at(screen, 35, 15), Rgb{0, 0, 255}, 1, "updated texture");
+    expectColour(at(screen, 52, 12), Rgb{0, 255, 0}, 1, "white texture");
+    expectColour(at(screen, 57, 17), Rgb{255, 0, 0}, 0, "box drawn later is on top");
+    sdlkit::deleteTexture(texture);
+}
+
+}  // namespace

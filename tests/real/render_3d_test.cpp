@@ -1,0 +1,311 @@
+// 3D drawing of the real renderer: camera, depth, polygons and lit models,
+// checked on pixels read back.
+#include <cmath>
+
+#include "render_fixture.h"
+
+namespace {
+
+using Render3D = RenderTest;
+
+const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
+
+// Pixels per world unit across the view at distance d: the vertical field of view
+// is 60 degrees over 600 pixels, so 300 / (d tan 30°) = 300 √3 / d.
+double pixelsPerUnit(double d) { return 300.0 * std::sqrt(3.0) / d; }
+
+void addQuad(std::vector<RibbonVertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Rgb colour, int alpha = 255) {
+    // Corner order of the game's ribbon: two triangles of opposite winding.
+    const Vec3 order[6] = {a, b, d, b, d, c};
+    for (const Vec3& p : order) out.push_back(ribbonVertex(p.x, p.y, p.z, colour.r, colour.g, colour.b, alpha));
+}
+
+// A small cross of three squares around p, seen as a blob from any direction.
+void drawMarker(Vec3 p, float half, Rgb colour) {
+    std::vector<RibbonVertex> v;
+    const float x = p.x, y = p.y, z = p.z, h = half;
+    addQuad(v, {x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z}, {x - h, y + h, z}, colour);
+    addQuad(v, {x, y - h, z - h}, {x, y + h, z - h}, {x, y + h, z + h}, {x, y - h, z + h}, colour);
+    addQuad(v, {x - h, y, z - h}, {x + h, y, z - h}, {x + h, y, z + h}, {x - h, y, z + h}, colour);
+    kit::drawPolygons3D(v.data(), static_cast<int>(v.size() / 3), -1, 1);
+}
+
+void drawSquare(float cx, float cy, float z, float half, Rgb colour, int alpha = 255) {
+    std::vector<RibbonVertex> v;
+    addQuad(v, {cx - half, cy - half, z}, {cx + half, cy - half, z}, {cx + half, cy + half, z},
+            {cx - half, cy + half, z}, colour, alpha);
+    kit::drawPolygons3D(v.data(), 2, -1, 1);
+}
+
+void lookFromFront() { kit::setCameraPositionAndTarget(Vec3{0, 0, -500}, Vec3{0, 0, 0}); }
+
+TEST_F(Render3D, CameraViewsPutWorldPointsOnTheExpectedPixels) {
+    struct Case {
+        const char* name;
+        Vec3 eye, target, point;
+        double wantX, wantY;
+    } const cases[] = {
+        // world +x to the right, +y up
+        {"front, centre", {0, 0, -500}, {0, 0, 0}, {0, 0, 0}, 600, 300},
+        {"front, +x", {0, 0, -500}, {0, 0, 0}, {100, 0, 0}, 600 + 100 * pixelsPerUnit(500), 300},
+        {"front, +y", {0, 0, -500}, {0, 0, 0}, {0, 100, 0}, 600, 300 - 100 * pixelsPerUnit(500)},
+        // side view (P, -h, -500) -> (P, -h, 0) with P = 300, h = 250
+        {"side, target", {300, -250, -500}, {300, -250, 0}, {300, -250, 0}, 600, 300},
+        {"side, ahead", {300, -250, -500}, {300, -250, 0}, {380, -250, 0}, 600 + 80 * pixelsPerUnit(500), 300},
+        {"side, lower", {300, -250, -500}, {300, -250, 0}, {300, -310, 0}, 600, 300 + 60 * pixelsPerUnit(500)},
+        // first person (P - 50, -h, 0) -> (P, -h, 0): right of the view is world -z
+        {"first person, target", {250, -250, 0}, {300, -250, 0}, {300, -250, 0}, 600, 300},
+        {"first person, -z", {250, -250, 0}, {300, -250, 0}, {300, -250, -10}, 600 + 10 * pixelsPerUnit(50), 300},
+        {"first person, up", {250, -250, 0}, {300, -250, 0}, {300, -242, 0}, 600, 300 - 8 * pixelsPerUnit(50)},
+        // chase (P - 200, -300, -300) -> (P, -h, 0) with h = 300: the view is level,
+        // its right vector is (300, 0, -200) / 360.555
+        {"chase, target", {100, -300, -300}, {300, -300, 0}, {300, -300, 0}, 600, 300},
+        {"chase, right", {100, -300, -300}, {300, -300, 0},
+         {static_cast<float>(300 + 60 * 300 / std::sqrt(130000.0)), -300,
+          static_cast<float>(-60 * 200 / std::sqrt(130000.0))},
+         600 + 60 * pixelsPerUnit(std::sqrt(130000.0)), 300},
+        {"chase, up", {100, -300, -300}, {300, -300, 0}, {300, -240, 0}, 600,
+         300 - 60 * pixelsPerUnit(std::sqrt(130000.0))},
+        // chase looking down at the player in the middle of the band's upper half
+        {"chase, from above", {100, -300, -300}, {300, -150, 0}, {300, -150, 0}, 600, 300},
+    };
+    for (const Case& c : cases) {
+        kit::clearDrawScreen();
+        kit::setCameraPositionAndTarget(c.eye, c.target);
+        const double dx = c.point.x - c.eye.x, dy = c.point.y - c.eye.y, dz = c.point.z - c.eye.z;
+        const float half = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz) / 150.0);
+        drawMarker(c.point, half, kRed);
+        double x = 0, y = 0;
+        ASSERT_TRUE(centroidOf(readScreen(), kRed, x, y)) << c.name;
+        EXPECT_NEAR(x, c.wantX, 1.0) << c.name;
+        EXPECT_NEAR(y, c.wantY, 1.0) << c.name;
+    }
+}
+
+TEST_F(Render3D, DepthTestHidesFartherPolygonsAndCanBeSwitchedOff) {
+    lookFromFront();
+    drawSquare(0, 0, 0, 50, kRed);
+    drawSquare(0, 0, 100, 80, kBlue);  // farther, drawn later
+    auto screen = readScreen();
+    EXPECT_EQ(at(screen, 600, 300).r, 255);
+    EXPECT_EQ(at(screen, 600, 300).b, 0);
+    EXPECT_EQ(at(screen, 600 + 60, 300).b, 255) << "the farther square shows around the nearer one";
+
+    kit::clearDrawScreen();
+    kit::setDepthTest(0);
+    drawSquare(0, 0, 0, 50, kRed);
+    drawSquare(0, 0, 100, 80, kBlue);
+    EXPECT_EQ(pixel(600, 300).b, 255) << "without the depth test the later square wins";
+
+    // Depth writes off: the nearer square leaves no depth behind.
+    kit::clearDrawScreen();
+    kit::setDepthTest(1);
+    kit::setDepthWrite(0);
+    drawSquare(0, 0, 0, 50, kRed);
+    drawSquare(0, 0, 100, 80, kBlue);
+    EXPECT_EQ(pixel(600, 300).b, 255);
+}
+
+TEST_F(Render3D, PolygonsOfBothWindingsAreDrawnWithVertexColourAndBlend) {
+    lookFromFront();
+    // The quad's two triangles have opposite windings; both halves must show.
+    drawSquare(0, 0, 0, 100, kGreen);
+    auto screen = readScreen();
+    const double k = pixelsPerUnit(500);
+    EXPECT_EQ(at(screen, static_cast<int>(600 - 80 * k), static_cast<int>(300 - 80 * k)).g, 255);
+    EXPECT_EQ(at(screen, static_cast<int>(600 + 80 * k), static_cast<int>(300 + 80 * k)).g, 255);
+    EXPECT_EQ(at(screen, static_cast<int>(600 + 80 * k), static_cast<int>(300 - 80 * k)).g, 255);
+    EXPECT_EQ(at(screen, static_cast<int>(600 - 80 * k), static_cast<int>(300 + 80 * k)).g, 255);
+
+    // The ribbon's state: vertex alpha 200 under additive 230 over a grey box.
+    kit::clearDrawScreen();
+    kit::drawBox(0, 0, 1200, 600, kit::colourValue(50, 50, 50), 1);
+    kit::setBlendMode(kit::kBlendAdd, 230);
+    drawSquare(0, 0, 0, 100, kGreen, 200);
+    kit::setBlendMode(kit::kBlendNone, 0);
+    const Rgb got = pixel(600, 300);
+    EXPECT_NEAR(got.r, 50, 1);
+    EXPECT_NEAR(got.g, 50 + 255 * (200 / 255.0) * (230 / 255.0), 2);
+    EXPECT_NEAR(got.b, 50, 1);
+}
+
+TEST_F(Render3D, DrawsKeepTheirOrderAroundTwoDimensionalDrawing) {
+    lookFromFront();
+    drawSquare(0, 0, 0, 50, kRed);
+    kit::drawBox(590, 290, 610, 310, kit::colourValue(0, 0, 255), 1);  // 2D over the square
+    drawSquare(0, 0, 10, 100, kGreen);  // farther than the red square, covers the box edge
+    auto screen = readScreen();
+    EXPECT_EQ(at(screen, 600, 300).b, 255) << "box drawn after the square";
+    EXPECT_EQ(at(screen, 625, 300).r, 255) << "red square still in front of the green one";
+    EXPECT_EQ(at(screen, 600 + 70, 300).g, 255);
+}
+
+// ---------------------------------------------------------------- models
+
+const char kHeader[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
+
+// A white square of side 100 in the plane z = 0; `towardsMinusZ` picks the
+// winding so that its outward normal points to -z (else +z).
+std::string squareModel(bool towardsMinusZ, const char* material = "col(1.000 1.000 1.000 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00)") {
+    std::string s = kHeader;
+    s += "Material 1 {\r\n\t\"white\" shader(3) ";
+    s += material;
+    s += "\r\n}\r\nObject \"square\" {\r\n\tvertex 4 {\r\n"
+         "\t\t-50.0 -50.0 0.0\r\n\t\t-50.0 50.0 0.0\r\n\t\t50.0 50.0 0.0\r\n\t\t50.0 -50.0 0.0\r\n\t}\r\n"
+         "\tface 1 {\r\n";
+    s += towardsMinusZ ? "\t\t4 V(3 2 1 0) M(0)\r\n" : "\t\t4 V(0 1 2 3) M(0)\r\n";
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+int loadModelText(const std::string& name, const std::string& text) {
+    const std::string path = RenderTest::tempPath(name.c_str());
+    RenderTest::writeFile(path, text);
+    return kit::loadModel(path.c_str());
+}
+
+TEST_F(Render3D, FaceTurnedTowardsTheLightIsLitFaceTurnedAwayOnlyAmbient) {
+    const int towards = loadModelText("render_towards.mqo", squareModel(true));
+    const int away = loadModelText("render_away.mqo", squareModel(false));
+    ASSERT_GE(towards, 0x20000);
+    ASSERT_GE(away, 0x20000);
+    lookFromFront();
+    kit::setModelPosition(towards, Vec3{-100, 0, 0});
+    kit::setModelPosition(away, Vec3{100, 0, 0});
+    kit::drawModel(towards);
+    kit::drawModel(away);
+    const auto screen = readScreen();
+    const double k = pixelsPerUnit(500);
+    const Rgb lit = at(screen, static_cast<int>(600 - 100 * k), 300);
+    const Rgb dark = at(screen, static_cast<int>(600 + 100 * k), 300);
+    // Light comes from (-1, 1, -1): n·l = 1/√3 for the -z face, nothing for the +z face.
+    const double ambient = 0.6 * 0.33, diffuse = 0.8 / std::sqrt(3.0);
+    EXPECT_NEAR(lit.r, 255 * (ambient + diffuse), 3);
+    EXPECT_NEAR(dark.r, 255 * ambient, 3);
+    EXPECT_EQ(lit.r, lit.g);
+    EXPECT_EQ(lit.r, lit.b);
+    EXPECT_GT(lit.r, dark.r + 80);
+}
+
+TEST_F(Render3D, ModelsDrawEveryPlacementWithTheirRotationAndIgnoreTheBlendState) {
+    const int model = loadModelText("render_place.mqo",
+        squareModel(true, "col(1.000 0.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)"));
+    ASSERT_GE(model, 0x20000);
+    lookFromFront();
+    kit::setBlendMode(kit::kBlendAdd, 0);  // would hide anything that heeds it
+    kit::setModelRotation(model, Vec3{0, 0, 0});
+    const double k = pixelsPerUnit(500);
+    const float xs[3] = {-300, 0, 300};
+    for (float x : xs) {
+        kit::setModelPosition(model, Vec3{x, 0, 0});
+        kit::drawModel(model);
+    }
+    // A quarter turn about y stands the square edge-on: it must vanish.
+    kit::setModelPosition(model, Vec3{0, 150, 0});
+    kit::setModelRotation(model, Vec3{0, 3.14159265f / 2, 0});
+    kit::drawModel(model);
+    // A quarter turn about z keeps it facing the camera.
+    kit::setModelPosition(model, Vec3{0, -150, 0});
+    kit::setModelRotation(model, Vec3{0, 0, 3.14159265f / 2});
+    kit::drawModel(model);
+    const auto screen = readScreen();
+    for (float x : xs) EXPECT_EQ(at(screen, static_cast<int>(600 + x * k), 300).r, 255) << "placement at " << x;
+    EXPECT_EQ(at(screen, static_cast<int>(600 + 30 * k), static_cast<int>(300 - 150 * k)).r, 0);
+    EXPECT_EQ(at(screen, static_cast<int>(600 + 30 * k), static_cast<int>(300 + 150 * k)).r, 255);
+}
+
+TEST_F(Render3D, ModelReachingIntoTheViewIsDrawnAndDepthTestedAgainstPolygons) {
+    // A long bar whose centre lies outside the view while its end reaches in.
+    std::string bar = kHeader;
+    bar += "Material 1 {\r\n\t\"m\" col(0.000 1.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.0) power(5.0)\r\n}\r\n"
+           "Object \"bar\" {\r\n\tvertex 4 {\r\n"
+           "\t\t200.0 -20.0 0.0\r\n\t\t200.0 20.0 0.0\r\n\t\t2200.0 20.0 0.0\r\n\t\t2200.0 -20.0 0.0\r\n\t}\r\n"
+           "\tface 1 {\r\n\t\t4 V(3 2 1 0) M(0)\r\n\t}\r\n}\r\nEof\r\n";
+    const int model = loadModelText("render_bar.mqo", bar);
+    ASSERT_GE(model, 0x20000);
+    lookFromFront();
+    kit::setModelPosition(model, Vec3{0, 0, 0});
+    kit::drawModel(model);
+    drawSquare(300, 0, 50, 60, kBlue);   // behind the bar, drawn later
+    drawSquare(-300, 0, 50, 60, kBlue);  // beside it
+    const auto screen = readScreen();
+    const double k = pixelsPerUnit(500);
+    EXPECT_EQ(at(screen, static_cast<int>(600 + 300 * k), 300).g, 255);
+    EXPECT_EQ(at(screen, static_cast<int>(600 + 300 * k), 300).b, 0);
+    EXPECT_EQ(at(screen, static_cast<int>(600 - 300 * k), 300).b, 255);
+}
+
+// A wide wall of 60 columns x 40 rows of quads, 100 x 5 units each, between
+// x = -3000 and 3000, y = -100 and 100: large enough to be drawn in culled
+// pieces. Even columns use the red material, odd ones the blue.
+std::string wallModel() {
+    std::string s = kHeader;
+    s += "Material 2 {\r\n"
+         "\t\"red\" col(1.000 0.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n"
+         "\t\"blue\" col(0.000 0.000 1.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n"
+         "}\r\nObject \"wall\" {\r\n\tvertex " + std::to_string(61 * 41) + " {\r\n";
+    for (int r = 0; r <= 40; ++r)
+        for (int c = 0; c <= 60; ++c)
+            s += "\t\t" + std::to_string(-3000 + 100 * c) + ".0 " + std::to_string(-100 + 5 * r) + ".0 0.0\r\n";
+    s += "\t}\r\n\tface " + std::to_string(60 * 40) + " {\r\n";
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 60; ++c) {
+            const int v = r * 61 + c;
+            s += "\t\t4 V(" + std::to_string(v) + " " + std::to_string(v + 61) + " " + std::to_string(v + 62) + " " +
+                 std::to_string(v + 1) + ") M(" + std::to_string(c % 2) + ")\r\n";
+        }
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+TEST_F(Render3D, LargeModelIsDrawnWholeWhereverItIsSeenFrom) {
+    const int wall = loadModelText("render_wall.mqo", wallModel());
+    ASSERT_GE(wall, 0x20000);
+    struct Case {
+        const char* name;
+        float shiftX;     // model position x
+        float turnY;      // rotation about y
+    } const cases[] = {{"centred", 0, 0}, {"shifted", 1234, 0}, {"turned round", -777, 3.14159265f}};
+    const double k = pixelsPerUnit(500);
+    for (const Case& c : cases) {
+        kit::clearDrawScreen();
+        lookFromFront();
+        kit::setModelPosition(wall, Vec3{c.shiftX, 0, 0});
+        kit::setModelRotation(wall, Vec3{0, c.turnY, 0});
+        kit::drawModel(wall);
+        const auto screen = readScreen();
+        int checked = 0;
+        for (int px = 2; px < 1200; px += 7) {
+            const double worldX = (px + 0.5 - 600) / k;
+            // Model x of this point (a half turn about y mirrors x).
+            const double modelX = c.turnY != 0 ? -(worldX - c.shiftX) : worldX - c.shiftX;
+            const double column = (modelX + 3000) / 100;
+            if (std::abs(column - std::round(column)) < 0.05) continue;  // too near a seam
+            const bool red = static_cast<int>(std::floor(column)) % 2 == 0;
+            const Rgb got = at(screen, px, 300);
+            EXPECT_EQ(got.r, red ? 255 : 0) << c.name << " at x " << px;
+            EXPECT_EQ(got.b, red ? 0 : 255) << c.name << " at x " << px;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(at(screen, 600, static_cast<int>(300 - 110 * k)).r, 0) << c.name << ": above the wall";
+    }
+}
+
+TEST_F(Render3D, BrokenModelsFailToLoadAndBadHandlesAreRefused) {
+    const std::string good = squareModel(true);
+    EXPECT_EQ(loadModelText("render_garbage.mqo", "no model here\r\n"), -1);
+    EXPECT_EQ(loadModelText("render_truncated.mqo", good.substr(0, good.size() / 2)), -1);
+    std::string badIndex = good;
+    badIndex.replace(badIndex.find("V(3 2 1 0)"), 10, "V(3 2 1 9)");
+    EXPECT_EQ(loadModelText("render_bad_index.mqo", badIndex), -1);
+    EXPECT_EQ(kit::loadModel(tempPath("render_missing.mqo").c_str()), -1);
+    EXPECT_EQ(kit::loadModel(nullptr), -1);
+    EXPECT_EQ(kit::drawModel(-1), -1);
+    EXPECT_EQ(kit::drawModel(0x20000 + 4000), -1);
+    EXPECT_EQ(kit::setModelPosition(0x40000, Vec3{0, 0, 0}), -1);
+    EXPECT_EQ(kit::setModelRotation(-1, Vec3{0, 0, 0}), -1);
+    EXPECT_EQ(kit::drawPolygons3D(nullptr, 2, -1, 1), -1);
+}
+
+}  // namespace

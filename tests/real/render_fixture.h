@@ -1,0 +1,128 @@
+// A real window with an OpenGL 3.3 core context for the renderer tests, and
+// helpers to read the back buffer back.
+#pragma once
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sdl/sdl_internal.h"
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RenderTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow("render test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   sdlkit::kScreenWidth, sdlkit::kScreenHeight, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        ASSERT_TRUE(sdlkit::rendererInit());
+    }
+
+    static void TearDownTestSuite() {
+        sdlkit::rendererShutdown();
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        context_ = nullptr;
+        window_ = nullptr;
+        SDL_Quit();
+    }
+
+    // Every test starts from the state the game sets up at start-up.
+    void SetUp() override {
+        ASSERT_NE(window_, nullptr);
+        kit::setDrawTarget(kit::kBackBuffer);
+        kit::setBlendMode(kit::kBlendNone, 0);
+        kit::setDepthTest(1);
+        kit::setDepthWrite(1);
+        kit::setCameraClip(10.0f, 20000.0f);
+        kit::clearDrawScreen();
+    }
+
+    // Every test leaves OpenGL without a recorded error.
+    void TearDown() override {
+        sdlkit::rendererFlush();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // The whole back buffer, top row first.
+    std::vector<std::uint8_t> readScreen() {
+        sdlkit::rendererFlush();
+        std::vector<std::uint8_t> raw(sdlkit::kScreenWidth * sdlkit::kScreenHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, sdlkit::kScreenWidth, sdlkit::kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                     raw.data());
+        std::vector<std::uint8_t> top(raw.size());
+        const std::size_t row = sdlkit::kScreenWidth * 4;
+        for (int y = 0; y < sdlkit::kScreenHeight; ++y)
+            std::copy(raw.begin() + (sdlkit::kScreenHeight - 1 - y) * row,
+                      raw.begin() + (sdlkit::kScreenHeight - y) * row, top.begin() + y * row);
+        return top;
+    }
+
+    static Rgb at(const std::vector<std::uint8_t>& screen, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * sdlkit::kScreenWidth + x) * 4;
+        return Rgb{screen[i], screen[i + 1], screen[i + 2]};
+    }
+
+    Rgb pixel(int x, int y) { return at(readScreen(), x, y); }
+
+    // Centre of the pixels whose colour is close to `c`; false when there are none.
+    static bool centroidOf(const std::vector<std::uint8_t>& screen, Rgb c, double& cx, double& cy) {
+        double sx = 0, sy = 0;
+        long n = 0;
+        for (int y = 0; y < sdlkit::kScreenHeight; ++y)
+            for (int x = 0; x < sdlkit::kScreenWidth; ++x) {
+                const Rgb p = at(screen, x, y);
+                if (std::abs(p.r - c.r) < 30 && std::abs(p.g - c.g) < 30 && std::abs(p.b - c.b) < 30) {
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                    ++n;
+                }
+            }
+        if (n == 0) return false;
+        cx = sx / n;
+        cy = sy / n;
+        return true;
+    }
+
+    static std::string tempPath(const char* name) {
+        return std::string(::testing::TempDir()) + name;
+    }
+
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    static inline SDL_Window* window_ = nullptr;
+    static inline SDL_GLContext context_ = nullptr;
+};
+
+inline RibbonVertex ribbonVertex(float x, float y, float z, int r, int g, int b, int a) {
+    RibbonVertex v{};
+    v.position = Vec3{x, y, z};
+    v.normal = Vec3{0, 0, -1};
+    v.diffuse = kit::colourRecord(r, g, b, a);
+    v.specular = kit::colourRecord(255, 255, 255, a);
+    return v;
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/font_cache.h"
+#include "platform/sdl/font_source.h"
+
+using namespace fonttext;
+
+namespace {
+
+// Shift-JIS of the game's kind of text.
+constexpr const char kRecord[] = "\x8b\x4c\x98\x5e\x8d\x58\x90\x56\x81\x49\x81\x49";   // 記録更新！！
+constexpr const char kMixed[] =
+    "\x8b\x4c\x98\x5e\x8d\x58\x90\x56\x81\x49\x81\x49 SCORE:12345 \x81\x9a\x81\x9a\x81\x9a "
+    "12.50\x81\x93\x83\x4e\x83\x8a\x83\x41 \x81\x7e";   // ... ★★★ 12.50％クリア ×
+
+std::unique_ptr<Font> makeFont(int size, int weight, bool outlined) {
+    FontSettings s;
+    s.size = size;
+    s.weight = weight;
+    s.outlined = outlined;
+    return createFont("Meiryo UI", s);
+}
+
+long ink(const GlyphBitmap& bm) {
+    long sum = 0;
+    for (std::uint8_t c : bm.coverage) sum += c;
+    return sum;
+}
+
+// Composites the laid-out quads onto a CPU canvas the way the GPU does with
+// alpha blending and nearest sampling: enough to check what ends up where.
+struct Canvas {
+    int width, height;
+    std::vector<float> grey;   // one channel is enough: tests use grey levels
+    Canvas(int w, int h, float background) : width(w), height(h), grey(static_cast<std::size_t>(w * h), background) {}
+    float at(int x, int y) const { return grey[static_cast<std::size_t>(y * width + x)]; }
+
+    void draw(const Font& font, int vertexCount) {
+        const GlyphAtlas& atlas = font.atlas;
+        for (int q = 0; q < vertexCount; q += 6) {
+            const sdlkit::Vertex2D& tl = font.vertices[static_cast<std::size_t>(q)];
+            const sdlkit::Vertex2D& br = font.vertices[static_cast<std::size_t>(q + 2)];
+            const int x0 = static_cast<int>(tl.x), y0 = static_cast<int>(tl.y);
+            const int x1 = static_cast<int>(br.x), y1 = static_cast<int>(br.y);
+            const int tx = static_cast<int>(tl.u * static_cast<float>(atlas.width) + 0.5f);
+            const int ty = static_cast<int>(tl.v * static_cast<float>(atlas.height) + 0.5f);
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                    const std::size_t t = (static_cast<std::size_t>(ty + y - y0) * atlas.width +
+                                           static_cast<std::size_t>(tx + x - x0)) * 4;
+                    const float a = atlas.rgba[t + 3] / 255.0f;
+                    const float src = atlas.rgba[t] / 255.0f * (tl.r / 255.0f);
+                    float& dst = grey[static_cast<std::size_t>(y * width + x)];
+                    dst = src * a + dst * (1.0f - a);
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST(FontChain, MissingFaceFallsBackToFacesCoveringJapanese) {
+    FontChain chain;
+    FontRequest request;
+    request.family = "Meiryo UI";
+    request.language = "ja";
+    request.weight = 500;
+    request.pixelSize = 20;
+    ASSERT_TRUE(matchFontChain(request, chain));
+    ASSERT_FALSE(chain.sources.empty());
+    for (char32_t c : {U'記', U'★', U'％', U'A', U'×', U'！', U'ク'}) {
+        const GlyphRef ref = findGlyph(chain, c);
+        ASSERT_GE(ref.source, 0);
+        EXPECT_NE(ref.glyphIndex, 0u) << "no face in the chain has U+" << std::hex
+                                      << static_cast<unsigned>(c);
+    }
+    // Size 20 gives a line box of about 20 pixels.
+    EXPECT_GE(chain.lineHeight, 18);
+    EXPECT_LE(chain.lineHeight, 28);
+    EXPECT_GT(chain.ascender, chain.lineHeight / 2);
+    EXPECT_LT(chain.ascender, chain.lineHeight);
+}
+
+TEST(FontChain, JapaneseGlyphIsDrawnNotTheMissingGlyphBox) {
+    FontChain chain;
+    FontRequest request;
+    request.family = "Meiryo UI";
+    request.pixelSize = 20;
+    ASSERT_TRUE(matchFontChain(request, chain));
+
+    const GlyphRef kanji = findGlyph(chain, U'記');
+    GlyphBitmap kanjiBitmap, notdefBitmap, otherBitmap;
+    ASSERT_TRUE(rasteriseGlyph(chain, kanji, kanjiBitmap));
+    ASSERT_TRUE(rasteriseGlyph(chain, GlyphRef{kanji.source, 0}, notdefBitmap));
+    ASSERT_TRUE(rasteriseGlyph(chain, findGlyph(chain, U'録'), otherBitmap));
+    EXPECT_GT(ink(kanjiBitmap), 255 * 20);
+    EXPECT_GE(kanjiBitmap.height, 14);
+    EXPECT_LE(kanjiBitmap.height, 22);
+    const bool sameAsNotdef = kanjiBitmap.width == notdefBitmap.width &&
+                              kanjiBitmap.height == notdefBitmap.height &&
+                              kanjiBitmap.coverage == notdefBitmap.coverage;
+    EXPECT_FALSE(sameAsNotdef);
+    EXPECT_NE(kanjiBitmap.coverage, otherBitmap.coverage);
+
+    // A character no installed face has falls to the first face's missing glyph.
+    const GlyphRef none = findGlyph(chain, U'\U0010FFFD');
+    EXPECT_GE(none.source, 0);
+    EXPECT_EQ(none.glyphIndex, 0u);
+}
+
+TEST(FontOutline, DilationCoversEveryInkedPixelAndOneMore) {
+    GlyphBitmap fill;
+    fill.width = 3;
+    fill.height = 2;
+    fill.left = 4;
+    fill.top = 7;
+    fill.coverage = {0, 200, 0,
+                     0, 0, 0};
+    GlyphBitmap outline;
+    dilateCoverage(fill, outline);
+    ASSERT_EQ(outline.width, 5);
+    ASSERT_EQ(outline.height, 4);
+    EXPECT_EQ(outline.left, 3);
+    EXPECT_EQ(outline.top, 8);
+    // Fill pixel (1, 0) sits at outline (2, 1); its 3 x 3 ring gets its coverage.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const bool ring = x >= 1 && x <= 3 && y >= 0 && y <= 2;
+            EXPECT_EQ(outline.coverage[static_cast<std::size_t>(y * 5 + x)], ring ? 200 : 0)
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(FontOutline, WhiteTextOnGreyHasABlackRimAndWhiteCore) {
+    auto font = makeFont(20, 500, true);
+    ASSERT_TRUE(font);
+    const int count = layoutText(*font, kRecord, std::strlen(kRecord), 10, 10, 0xFFFFFF);
+    ASSERT_GT(count, 0);
+    // The same text over two backgrounds: where they differ, background shows through.
+    Canvas canvas(200, 50, 0.5f), other(200, 50, 0.25f);
+    canvas.draw(*font, count);
+    other.draw(*font, count);
+    auto showsBackground = [&](int x, int y) { return std::abs(canvas.at(x, y) - other.at(x, y)) > 0.05f; };
+
+    int white = 0, black = 0, whiteNextToBackground = 0;
+    for (int y = 1; y < canvas.height - 1; ++y) {
+        for (int x = 1; x < canvas.width - 1; ++x) {
+            const float v = canvas.at(x, y);
+            if (v > 0.95f) {
+                ++white;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (showsBackground(x + dx, y + dy)) ++whiteNextToBackground;
+            }
+            if (v < 0.05f) ++black;
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(black, 100);
+    // Full white never touches the untouched grey: the black rim is in between.
+    EXPECT_EQ(whiteNextToBackground, 0);
+}
+
+TEST(FontLayout, PlacesTheLineBoxByItsTopLeftCorner) {
+    auto font = makeFont(20, 500, false);
+    ASSERT_TRUE(font);
+    const int x = 37, y = 21;
+    const int count = layoutText(*font, kMixed, std::strlen(kMixed), x, y, 0xFFFFFF);
+    ASSERT_GT(count, 0);
+    float minX = 1e9f, minY = 1e9f, maxY = -1e9f, maxX = -1e9f;
+    for (int i = 0; i < count; ++i) {
+        const sdlkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    EXPECT_GE(minX, x - 1.0f);
+    EXPECT_LE(minX, x + 4.0f);
+    EXPECT_GE(minY, static_cast<float>(y));
+    EXPECT_LE(minY, y + 5.0f);
+    EXPECT_LE(maxY, static_cast<float>(y + font->chain.lineHeight + 1));
+    // 36 characters at about half to full em width each.
+    EXPECT_GT(maxX - minX, 300.0f);
+    EXPECT_LT(maxX - minX, 700.0f);
+    // Fill quads carry the colour; outline-less fonts emit no black quads.
+    for (int i = 0; i < count; ++i) EXPECT_EQ(font->vertices[static_cast<std::size_t>(i)].r, 255);
+}
+
+TEST(FontLayout, OutlinesComeFirstThenFillsInTheColour) {
+    auto font = makeFont(16, 800, true);
+    ASSERT_TRUE(font);
+    const int count = layoutText(*font, "AB", 2, 0, 0, 0x123456);
+    ASSERT_EQ(count, 4 * 6);
+    for (int i = 0; i < 12; ++i) {
+        const sdlkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+        EXPECT_EQ(v.r + v.g + v.b, 0);
+    }
+    for (int i = 12; i < 24; ++i) {
+        const sdlkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+        EXPECT_EQ(v.r, 0x12);
+        EXPECT_EQ(v.g, 0x34);
+        EXPECT_EQ(v.b, 0x56);
+        EXPECT_EQ(v.a, 255);
+    }
+}
+
+TEST(FontCache, DrawingAgainRasterisesNothing) {
+    auto font = makeFont(20, 500, true);
+    ASSERT_TRUE(font);
+    const int first = layoutText(*font, kMixed, std::strlen(kMixed), 5, 5, 0xFFFFFF);
+    const long made = font->rasterisations;
+    // Distinct characters: 記録更新！ space SCORE: 1..5 ★ . 0 ％クリア ×
+    EXPECT_GE(made, 20);
+    EXPECT_LE(made, 30);
+    const std::vector<sdlkit::Vertex2D> before(font->vertices.begin(), font->vertices.begin() + first);
+    font->atlas.clearDirty();
+    const int generation = font->atlas.generation;
+
+    const int second = layoutText(*font, kMixed, std::strlen(kMixed), 5, 5, 0xFFFFFF);
+    EXPECT_EQ(font->rasterisations, made);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(font->atlas.dirtyTop, font->atlas.dirtyBottom);
+    EXPECT_EQ(font->atlas.generation, generation);
+    EXPECT_EQ(std::memcmp(before.data(), font->vertices.data(), before.size() * sizeof before[0]), 0);
+
+    // A new character is rasterised once and marks its rows for upload.
+    layoutText(*font, "Q", 1, 0, 0, 0xFFFFFF);
+    EXPECT_EQ(font->rasterisations, made + 1);
+    EXPECT_LT(font->atlas.dirtyTop, font->atlas.dirtyBottom);
+}
+
+TEST(FontCache, GrowingAtlasKeepsEarlierGlyphs) {
+    auto font = makeFont(40, 500, true);
+    ASSERT_TRUE(font);
+    const CachedGlyph* first = glyphFor(*font, U'記');
+    ASSERT_TRUE(first && first->fill.w > 0);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < first->fill.h; ++y)
+        for (int x = 0; x < first->fill.w; ++x)
+            pixels.push_back(font->atlas.rgba[(static_cast<std::size_t>(first->fill.y + y) * font->atlas.width +
+                                               static_cast<std::size_t>(first->fill.x + x)) * 4 + 3]);
+    const int generation = font->atlas.generation;
+    for (char32_t c = U'一'; c < U'一' + 600; ++c) glyphFor(*font, c);
+    EXPECT_GT(font->atlas.generation, generation);
+
+    const CachedGlyph* again = glyphFor(*font, U'記');
+    EXPECT_EQ(again, first);
+    std::size_t i = 0;
+    for (int y = 0; y < first->fill.h; ++y)
+        for (int x = 0; x < first->fill.w; ++x)
+            ASSERT_EQ(font->atlas.rgba[(static_cast<std::size_t>(first->fill.y + y) * font->atlas.width +
+                                        static_cast<std::size_t>(first->fill.x + x)) * 4 + 3],
+                      pixels[i++]);
+    // No two entries overlap.
+    std::vector<AtlasRect> rects;
+    for (const auto& [c, g] : font->glyphs) {
+        if (g.fill.w) rects.push_back(g.fill);
+        if (g.outline.w) rects.push_back(g.outline);
+    }
+    std::sort(rects.begin(), rects.end(), [](const AtlasRect& a, const AtlasRect& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    for (std::size_t a = 0; a < rects.size(); ++a) {
+        ASSERT_LE(rects[a].x + rects[a].w, font->atlas.width);
+        ASSERT_LE(rects[a].y + rects[a].h, font->atlas.height);
+        for (std::size_t b = a + 1; b < rects.size() && rects[b].y < rects[a].y + rects[a].h; ++b) {
+            const bool apart = rects[a].x + rects[a].w <= rects[b].x || rects[b].x + rects[b].w <= rects[a].x ||
+                               rects[a].y + rects[a].h <= rects[b].y;
+            ASSERT_TRUE(apart);
+        }
+    }
+}
+
+TEST(FontWeight, HeavierThicknessGivesMoreInk) {
+    auto regular = makeFont(20, 500, false);
+    auto bold = makeFont(20, 1500, false);
+    ASSERT_TRUE(regular && bold);
+    for (char32_t c : {U'記', U'A', U'1'}) {
+        const CachedGlyph* r = glyphFor(*regular, c);
+        const CachedGlyph* b = glyphFor(*bold, c);
+        ASSERT_TRUE(r && b);
+        long inkR = 0, inkB = 0;
+        for (int y = 0; y < r->fill.h; ++y)
+            for (int x = 0; x < r->fill.w; ++x)
+                inkR += regular->atlas.rgba[(static_cast<std::size_t>(r->fill.y + y) * regular->atlas.width +
+                                             static_cast<std::size_t>(r->fill.x + x)) * 4 + 3];
+        for (int y = 0; y < b->fill.h; ++y)
+            for (int x = 0; x < b->fill.w; ++x)
+                inkB += bold->atlas.rgba[(static_cast<std::size_t>(b->fill.y + y) * bold->atlas.width +
+                                          static_cast<std::size_t>(b->fill.x + x)) * 4 + 3];
+        EXPECT_GT(inkB, inkR * 11 / 10) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+}

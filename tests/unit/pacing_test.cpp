@@ -1,0 +1,121 @@
+#include "platform/sdl/pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using sdlkit::paceFrame;
+using sdlkit::PaceStep;
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kPeriod = 1'000'000'000 / 60;  // 16.666 ms
+
+TEST(PaceFrame, SingleDecisions) {
+    struct Case {
+        const char* what;
+        std::int64_t deadline, now;
+        std::int64_t wait, next;
+    };
+    const std::int64_t d = 1000 * kMs;
+    const Case cases[] = {
+        {"first frame: a full period before the next", 0, d, kPeriod, d + 2 * kPeriod},
+        {"early frame waits for its deadline", d, d - 10 * kMs, 10 * kMs, d + kPeriod},
+        {"on time: no wait", d, d, 0, d + kPeriod},
+        {"a hair early counts as on time", d, d - kPeriod / 40, 0, d - kPeriod / 40 + kPeriod},
+        {"just beyond the slack waits", d, d - kPeriod / 16, kPeriod / 16, d + kPeriod},
+        {"late: new schedule from now, no catch-up", d, d + 30 * kMs, 0, d + 30 * kMs + kPeriod},
+        {"very late (paused window)", d, d + 5000 * kMs, 0, d + 5000 * kMs + kPeriod},
+    };
+    for (const Case& c : cases) {
+        const PaceStep step = paceFrame(c.deadline, c.now, kPeriod);
+        EXPECT_EQ(step.waitNs, c.wait) << c.what;
+        EXPECT_EQ(step.nextDeadline, c.next) << c.what;
+    }
+}
+
+// A model of the loop: render, swap (which blocks until the next refresh when
+// vsync is on), then pace. Returns the times the frames reached the screen.
+std::vector<std::int64_t> simulate(std::int64_t refreshPeriod, std::int64_t refreshPhase,
+                                   const std::function<std::int64_t(int)>& renderTime,
+                                   int frames) {
+    std::vector<std::int64_t> shown;
+    std::int64_t t = 5000 * kMs + 123'457;
+    std::int64_t deadline = 0;
+    for (int k = 0; k < frames; ++k) {
+        t += renderTime(k);
+        if (refreshPeriod > 0) {
+            const std::int64_t since = t - refreshPhase;
+            t = refreshPhase + (since + refreshPeriod - 1) / refreshPeriod * refreshPeriod;
+        }
+        shown.push_back(t);
+        const PaceStep step = paceFrame(deadline, t, kPeriod);
+        t += step.waitNs;
+        deadline = step.nextDeadline;
+    }
+    return shown;
+}
+
+std::int64_t refreshOf(double hz) { return static_cast<std::int64_t>(1e9 / hz); }
+
+TEST(PaceFrame, SixtyFramesASecondOnAnyDisplay) {
+    struct Case {
+        const char* what;
+        double refreshHz;  // 0: no vsync
+        std::int64_t render;
+    };
+    const Case cases[] = {
+        {"60 Hz display with vsync", 60.0, 3 * kMs},
+        {"144 Hz display with vsync", 144.0, 3 * kMs},
+        {"144 Hz display, heavier frames", 144.0, 8 * kMs},
+        {"75 Hz display", 75.0, 2 * kMs},
+        {"120 Hz display", 120.0, 2 * kMs},
+        {"no vsync (virtual X server)", 0.0, 1 * kMs},
+        {"no vsync, instant frames", 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t refresh = c.refreshHz > 0 ? refreshOf(c.refreshHz) : 0;
+        const auto shown = simulate(refresh, 777'777, [&](int) { return c.render; }, 601);
+        const double seconds = static_cast<double>(shown.back() - shown.front()) / 1e9;
+        EXPECT_NEAR(600.0 / seconds, 60.0, 0.2) << c.what;
+        // Never a frame too soon: without vsync a full period apart; with it,
+        // as many whole refreshes as fit in a period (2 or 3 at 144 Hz).
+        const std::int64_t minimum =
+            refresh > 0 ? std::max<std::int64_t>(1, kPeriod / refresh) * refresh : kPeriod;
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            ASSERT_GE(shown[i] - shown[i - 1], minimum) << c.what << ", frame " << i;
+    }
+}
+
+TEST(PaceFrame, DisplayNearSixtyHertzRunsSteadyAtItsOwnRate) {
+    // A "60 Hz" monitor is 59.94 or 60.05 Hz in practice: every frame should
+    // take exactly one refresh, no refresh dropped as the two clocks drift.
+    for (double hz : {59.94, 60.0, 60.05}) {
+        const std::int64_t refresh = refreshOf(hz);
+        const auto shown = simulate(refresh, 3 * kMs, [](int) { return 4 * kMs; }, 3000);
+        // (The first frame is followed by a full period's wait.)
+        for (std::size_t i = 2; i < shown.size(); ++i)
+            ASSERT_EQ(shown[i] - shown[i - 1], refresh) << hz << " Hz, frame " << i;
+    }
+}
+
+TEST(PaceFrame, SlowFramesSlowTheGameWithoutCatchUp) {
+    // Every frame takes 25 ms: 40 frames a second, each a full frame apart.
+    const auto slow = simulate(0, 0, [](int) { return 25 * kMs; }, 41);
+    for (std::size_t i = 2; i < slow.size(); ++i) EXPECT_EQ(slow[i] - slow[i - 1], 25 * kMs);
+
+    // One 100 ms hitch: the next frame starts at once (it is due anyway) and
+    // the ones after it keep the normal spacing instead of rushing to make up
+    // the lost time.
+    const auto hitch = simulate(0, 0, [](int k) { return k == 10 ? 100 * kMs : 1 * kMs; }, 30);
+    EXPECT_EQ(hitch[10] - hitch[9], kPeriod + 99 * kMs);  // started on time, ran long
+    EXPECT_EQ(hitch[11] - hitch[10], 1 * kMs);
+    for (std::size_t i = 12; i < hitch.size(); ++i)
+        EXPECT_EQ(hitch[i] - hitch[i - 1], kPeriod) << "frame " << i;
+}
+
+}  // namespace
