@@ -13,6 +13,9 @@ def test(args):
     second = None
     try:
         first.wait_window()
+        # The window appears before the assets load and the save is read; let
+        # the first copy finish its start-up before the second one writes.
+        time.sleep(2.0)
         started = time.time()
         second = Game(args.game, folder.path)
         code = second.wait_exit(timeout=15)
