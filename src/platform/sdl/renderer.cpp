@@ -1042,7 +1042,7 @@ int drawModel(int model) {
 }
 
 int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture, int transparent) {
-    if (!g.ready || !vertices || triangleCount <= 0) return -1;
+    if (!g.ready || !vertices || triangleCount <= 0 || triangleCount > (1 << 24)) return -1;
     GLuint tex = 0;
     if (texture != -1) {
         sdlkit::GpuImage* img = sdlkit::imageOf(texture);
