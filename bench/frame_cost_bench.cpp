@@ -3,8 +3,9 @@
 // load of a busy play frame: 1000 block draws, 50 coin draws, 300 two-triangle
 // polygon calls, 100 texts, plus the backdrop and a few boxes.
 //
-// Run under an X server (DISPLAY). Presents without vsync and waits for the
-// GPU (glFinish) after every frame, so the figures are the drawing cost only.
+// Run under an X server (DISPLAY). Goes through the kit (initKit,
+// presentFrame) with pacing off (KESTRAVON_NO_PACING=1) and waits for the GPU
+// (glFinish) after every frame, so the figures are the drawing cost only.
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -14,11 +15,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
+
+// Counts C++ heap allocations, to show that a frame allocates nothing.
+static long g_allocations = 0;
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -194,6 +207,7 @@ void busyFrame(Scene& s, int frame, bool backdropOnly = false) {
 struct Timing {
     double total = 0;   // frame drawn, presented and finished by the GPU
     double submit = 0;  // the kit calls alone, up to the flush
+    long allocations = 0;  // C++ heap allocations in all measured frames
 };
 
 double median(std::vector<double>& v) {
@@ -203,15 +217,17 @@ double median(std::vector<double>& v) {
 
 // Empty, backdrop-only and busy frames alternate, so a load on the machine
 // hits them alike.
-void measure(SDL_Window* window, Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& busy) {
+void measure(Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& busy) {
     std::vector<double> t[6];
     for (auto& v : t) v.reserve(static_cast<std::size_t>(frames));
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
+    long allocations[3] = {0, 0, 0};
     for (int i = 0; i < frames + 20; ++i)
         for (int kind = 0; kind < 3; ++kind) {
+            const long allocationsBefore = g_allocations;
             const auto start = Clock::now();
             if (kind == 0)
                 emptyFrame();
@@ -219,39 +235,34 @@ void measure(SDL_Window* window, Scene& scene, int frames, Timing& empty, Timing
                 busyFrame(scene, i, kind == 1);
             sdlkit::rendererFlush();
             const auto submitted = Clock::now();
-            SDL_GL_SwapWindow(window);
+            kit::presentFrame();
+            kit::processMessages();
             glFinish();
             const auto end = Clock::now();
             if (i < 20) continue;
+            allocations[kind] += g_allocations - allocationsBefore;
             t[kind * 2].push_back(ms(start, end));
             t[kind * 2 + 1].push_back(ms(start, submitted));
         }
-    empty = Timing{median(t[0]), median(t[1])};
-    backdrop = Timing{median(t[2]), median(t[3])};
-    busy = Timing{median(t[4]), median(t[5])};
+    empty = Timing{median(t[0]), median(t[1]), allocations[0]};
+    backdrop = Timing{median(t[2]), median(t[3]), allocations[1]};
+    busy = Timing{median(t[4]), median(t[5]), allocations[2]};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    setenv("KESTRAVON_NO_PACING", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // sound plays no part here
+    kit::setGraphicsMode(sdlkit::kScreenWidth, sdlkit::kScreenHeight, 32, 60);
+    kit::setLogFile(0);
+    kit::setWindowText("frame cost bench");
+    kit::ChangeWindowMode(1);
+    if (kit::initKit() != 0) {
+        std::fprintf(stderr, "initKit failed (no X server in DISPLAY?)\n");
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("frame cost", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          sdlkit::kScreenWidth, sdlkit::kScreenHeight, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || !sdlkit::rendererInit()) {
-        std::fprintf(stderr, "no OpenGL 3.3 core context: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     kit::setDrawTarget(kit::kBackBuffer);
@@ -285,7 +296,7 @@ int main(int argc, char** argv) {
         kit::SaveDrawScreen(0, 0, 1200, 600, shot, 0, 80, 1, -1);
     }
     Timing empty, backdrop, busy;
-    measure(window, scene, frames, empty, backdrop, busy);
+    measure(scene, frames, empty, backdrop, busy);
     std::printf("empty frame (clear + present): %8.3f ms median (kit calls %.3f ms)\n", empty.total, empty.submit);
     std::printf("backdrop only:                 %8.3f ms median (kit calls %.3f ms)\n", backdrop.total,
                 backdrop.submit);
@@ -293,11 +304,9 @@ int main(int argc, char** argv) {
     std::printf("  (1000 block draws, 50 coin draws, 300 polygon calls, 100 texts, backdrop, HUD boxes)\n");
     std::printf("ratio busy / empty: %.2f\n", busy.total / empty.total);
     std::printf("ratio busy / backdrop only: %.2f\n", busy.total / backdrop.total);
+    std::printf("C++ heap allocations in %d measured frames: empty %ld, backdrop %ld, busy %ld\n", frames,
+                empty.allocations, backdrop.allocations, busy.allocations);
 
-    sdlkit::textShutdown();
-    sdlkit::rendererShutdown();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    kit::shutdownKit();
     return 0;
 }

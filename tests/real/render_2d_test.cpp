@@ -147,8 +147,8 @@ TEST_F(Render2D, RotatedImageTurnsClockwiseAndMirrors) {
     for (int x = 0; x < 4; ++x) expectColour(at(screen, 400, 198 + x), texel(x, 0), 1, "turned");
     for (int x = 0; x < 3; ++x) expectColour(at(screen, 399, 198 + x), texel(x, 1), 1, "turned bottom row");
     expectColour(at(screen, 399, 201), Rgb{0, 0, 0}, 1, "turned transparent texel");
-    // Scale 2: 8x4 pixels centred on (600,200); each texel covers 2x2 pixels (centre pixel
-    // of the top-left block sits between texels only at its far edge).
+    // Scale 2: 8x4 pixels centred on (600,200). The outermost pixels sample outside the
+    // outer texel centres, where the clamped edge gives that texel's own colour.
     expectColour(at(screen, 596, 198), texel(0, 0), 1, "scaled top-left");
     expectColour(at(screen, 603, 198), texel(3, 0), 1, "scaled top-right");
     expectColour(at(screen, 604, 198), Rgb{0, 0, 0}, 0, "right of scaled image");

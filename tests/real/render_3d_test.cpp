@@ -104,6 +104,33 @@ TEST_F(Render3D, DepthTestHidesFartherPolygonsAndCanBeSwitchedOff) {
     drawSquare(0, 0, 0, 50, kRed);
     drawSquare(0, 0, 100, 80, kBlue);
     EXPECT_EQ(pixel(600, 300).b, 255);
+
+    // The clear resets depth even while depth writes are off.
+    kit::setDepthWrite(1);
+    drawSquare(0, 0, 0, 50, kRed);
+    kit::setDepthWrite(0);
+    kit::drawBox(0, 0, 10, 10, kit::colourValue(255, 255, 255), 1);
+    sdlkit::rendererFlush();  // the last draw before the clear left depth writes off
+    kit::clearDrawScreen();
+    kit::setDepthWrite(1);
+    drawSquare(0, 0, 100, 80, kBlue);
+    EXPECT_EQ(pixel(600, 300).b, 255) << "depth of the previous frame";
+}
+
+TEST_F(Render3D, BackBufferSelectionResetsTheCamera) {
+    kit::setCameraPositionAndTarget(Vec3{5000, 5000, 5000}, Vec3{5000, 5000, 6000});
+    EXPECT_EQ(kit::setDrawTarget(kit::kBackBuffer), 0);
+    EXPECT_EQ(kit::setDrawTarget(0), -1);
+    kit::setCameraClip(10.0f, 20000.0f);
+    // The default view faces +z, +y up, +x right, like every view.
+    drawMarker(Vec3{600, 300, 0}, 3, kRed);
+    drawMarker(Vec3{700, 400, 0}, 3, kBlue);
+    const auto screen = readScreen();
+    double rx = 0, ry = 0, bx = 0, by = 0;
+    ASSERT_TRUE(centroidOf(screen, kRed, rx, ry));
+    ASSERT_TRUE(centroidOf(screen, kBlue, bx, by));
+    EXPECT_GT(bx, rx);
+    EXPECT_LT(by, ry);
 }
 
 TEST_F(Render3D, PolygonsOfBothWindingsAreDrawnWithVertexColourAndBlend) {

@@ -4,9 +4,11 @@
 // in as few GL calls as the drawing order allows.
 //  - Primitives (boxes, images, text triangles, 3D polygons) are appended to
 //    one vertex stream while texture, kind and blend state stay the same.
-//  - Model draws are collected as instances (one 3x4 transform each) and
-//    issued with one instanced draw per model material when something else
-//    has to be drawn, the state changes, or the frame is shown or read.
+//  - Model draws outside the view are dropped; the rest are collected as
+//    instances (one 3x4 transform each) and issued with one instanced draw
+//    per model when something else has to be drawn, the state changes, or
+//    the frame is shown or read. Large models (backdrops) are cut into
+//    pieces at load time and only the pieces in view are drawn.
 // Models are opaque and depth-tested, so the order among them does not
 // matter; everything else keeps the order of the calls.
 #include <GL/gl.h>
@@ -196,13 +198,13 @@ struct Renderer {
     GLuint primTexture = 0;
     bool primTextureAlpha = true;
     bool primOpaque = true;   // every pixel of the batch has alpha 255
-    std::vector<Vertex2D> flat;      // capacity kMax2DVertices, size used as the fill
+    std::vector<Vertex2D> flat;      // kMax2DVertices long; flatCount of them in use
     int flatCount = 0;
-    std::vector<RibbonVertex> space;  // capacity kMax3DVertices
+    std::vector<RibbonVertex> space;  // kMax3DVertices long; spaceCount in use
     int spaceCount = 0;
 
     // Pending model instances.
-    std::vector<Instance> instances;  // capacity kMaxInstances
+    std::vector<Instance> instances;  // kMaxInstances long; instanceCount in use
     int instanceCount = 0;
     std::vector<float> instanceStaging;  // kMaxInstances * 12
     std::vector<int> pendingModels;      // models with pending instances, in order of first use
@@ -322,6 +324,9 @@ int clampedParam() { return std::clamp(g.blendParam, 0, 255); }
 // Alpha and additive blending at parameter 0 leave the picture as it is.
 bool drawsNothing() { return g.blendMode != kit::kBlendNone && clampedParam() == 0; }
 
+// The source's own alpha (texture and vertex colour) always weighs in, so
+// anti-aliased text and transparent images look right without a blend mode;
+// the mode's parameter scales it further.
 void applyBlend(GLint alphaScaleUniform) {
     const float scale = g.blendMode == kit::kBlendNone ? 1.0f : static_cast<float>(clampedParam()) / 255.0f;
     glUniform1f(alphaScaleUniform, scale);
@@ -1037,7 +1042,7 @@ int drawModel(int model) {
 }
 
 int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture, int transparent) {
-    if (!g.ready || !vertices || triangleCount <= 0) return -1;
+    if (!g.ready || !vertices || triangleCount <= 0 || triangleCount > (1 << 24)) return -1;
     GLuint tex = 0;
     if (texture != -1) {
         sdlkit::GpuImage* img = sdlkit::imageOf(texture);
