@@ -388,14 +388,14 @@ Image titleBackground() {
                     const double wz = depth + 0.35;
                     const double fx = std::fabs(wx * 2.0 - std::round(wx * 2.0));
                     const double fz = std::fabs(wz - std::round(wz));
-                    const double on = (fx < 0.035 || fz < 0.05) ? 1.0 : 0.0;
-                    line += on * std::exp(-depth / 16.0);
+                    const double on = (fx < 0.03 || fz < 0.04) ? 1.0 : 0.0;
+                    line += on * std::exp(-depth / 11.0);
                 }
             line /= 16.0;
             const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            r[i] += 40 * line;
-            g[i] += 235 * line;
-            b[i] += 165 * line;
+            r[i] += 36 * line;
+            g[i] += 215 * line;
+            b[i] += 150 * line;
         }
 
     Image img;
