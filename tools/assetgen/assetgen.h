@@ -49,8 +49,8 @@ struct Mesh {
     int material(const std::string& name, float r, float g, float b, float dif, float amb,
                  float emi, float spc = 0.0f, float power = 5.0f);
     int vertex(double x, double y, double z);
-    // Corners in the order they are seen clockwise from the side the face shows
-    // to (x right, y up, looking along +z).
+    // Corners in file order: the face shows towards (c - a) x (b - a), as
+    // Metasequoia reads it (see mesh_util.h for helpers that pick the order).
     void tri(int a, int b, int c, int m);
     void quad(int a, int b, int c, int d, int m);
     // Axis-aligned box; `sides` is a bit set of faces to emit (see BoxSide).

@@ -13,12 +13,14 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 
-// The scene spans the course (plus a margin either side); the far wall spans
-// whatever the steepest chase view can see at its depth.
+// The scene spans the course (plus a margin either side). The sky wall stands
+// close enough that the chase camera, looking ahead at a slant, still sees it
+// inside the far clip at the right edge of the screen; it is wide and tall
+// enough for every camera at every distance of the stage.
 constexpr double kSceneLeft = -3600.0, kSceneRight = 34600.0;
-constexpr double kSkyZ = 14000.0;
-constexpr double kSkyLeft = -150000.0, kSkyRight = 180000.0;
-constexpr double kSkyBottom = -70000.0, kSkyTop = 70000.0;
+constexpr double kSkyZ = 1200.0;
+constexpr double kSkyLeft = -20000.0, kSkyRight = 72000.0;
+constexpr double kSkyBottom = -16000.0, kSkyTop = 18000.0;
 
 struct Rgb {
     double r, g, b;
@@ -73,19 +75,19 @@ void skyWall(Mesh& m, const std::vector<SkyStop>& stops, int steps) {
 void stars(Mesh& m, Rng& rng, int count, double yLow, const Rgb& tint) {
     int mats[3];
     for (int i = 0; i < 3; ++i) {
-        const double k = 0.35 + 0.3 * i;
+        const double k = 0.3 + 0.25 * i;
         mats[i] = glowMaterial(m, "star" + std::to_string(i),
                                {tint.r * k, tint.g * k, tint.b * k});
     }
     const Vec towardsViewer{0, 0, -1};
-    const double z = kSkyZ - 150.0;
+    const double z = kSkyZ - 40.0;
     for (int i = 0; i < count; ++i) {
-        const double x = rng.range(-45000.0, 75000.0);
+        const double x = rng.range(-15000.0, 66000.0);
         // Denser near the horizon, where the views look most of the time.
         const double u = rng.unit();
-        const double y = yLow + u * u * 30000.0;
+        const double y = yLow + u * u * 9000.0;
         const int level = static_cast<int>(rng.next() % 3);
-        const double s = 22.0 + 20.0 * level + rng.range(0.0, 12.0);
+        const double s = 5.0 + 4.0 * level + rng.range(0.0, 3.0);
         const int a = m.vertex(x, y + s, z), b = m.vertex(x + s, y, z);
         const int c = m.vertex(x, y - s, z), d = m.vertex(x - s, y, z);
         orientedQuad(m, a, b, c, d, towardsViewer, mats[level]);
@@ -103,6 +105,15 @@ void disc(Mesh& m, double cx, double cy, double z, double r, int mat, int segmen
     }
     for (int i = 0; i < segments; ++i)
         orientedTri(m, centre, ring[i], ring[(i + 1) % segments], towardsViewer, mat);
+}
+
+// Dark ground from just behind the play plane to the sky wall, for the views
+// that look steeply down.
+void ground(Mesh& m, double y, const Rgb& colour) {
+    const int mat = glowMaterial(m, "ground", colour);
+    const int a = m.vertex(kSkyLeft, y, -1950.0), b = m.vertex(kSkyRight, y, -1950.0);
+    const int c = m.vertex(kSkyRight, y, kSkyZ), d = m.vertex(kSkyLeft, y, kSkyZ);
+    orientedQuad(m, a, b, c, d, Vec{0, 1, 0}, mat);
 }
 
 // ---- stage 1: a city skyline at night ----
@@ -158,14 +169,15 @@ Mesh cityBackdrop() {
             {{-2600, {0.010, 0.016, 0.030}},
              {-1500, {0.040, 0.120, 0.160}},
              {-300, {0.030, 0.070, 0.120}},
-             {3000, {0.015, 0.030, 0.080}},
-             {12000, {0.004, 0.008, 0.035}}},
+             {1500, {0.015, 0.030, 0.080}},
+             {6000, {0.004, 0.008, 0.035}}},
             6);
     stars(m, rng, 700, -600.0, {0.85, 0.92, 1.0});
     // A cold moon high on the left half.
     const int moonMat = glowMaterial(m, "moon", {0.62, 0.72, 0.80});
-    disc(m, 9000.0, 6200.0, kSkyZ - 300.0, 1100.0, moonMat, 40);
+    disc(m, 12000.0, 2600.0, kSkyZ - 60.0, 380.0, moonMat, 40);
 
+    ground(m, -2600.0, {0.008, 0.014, 0.024});
     const int farBody = solidMaterial(m, "far_tower", {0.05, 0.08, 0.14}, 0.10f);
     const int nearBody = solidMaterial(m, "tower", {0.03, 0.05, 0.09}, 0.06f);
     const int farWindows[2] = {glowMaterial(m, "far_window_a", {0.25, 0.40, 0.45}),
@@ -174,7 +186,7 @@ Mesh cityBackdrop() {
                             glowMaterial(m, "window_cyan", {0.30, 0.72, 0.80}),
                             glowMaterial(m, "window_white", {0.70, 0.72, 0.78})};
     const int beacon = glowMaterial(m, "beacon", {0.90, 0.12, 0.10});
-    cityLayer(m, rng, 3200.0, 300.0, -9000.0, 42000.0, -1400.0, 1600.0, farBody, farWindows, 2,
+    cityLayer(m, rng, 600.0, 250.0, -9000.0, 45000.0, -1400.0, 1600.0, farBody, farWindows, 2,
               0.10, -1);
     cityLayer(m, rng, 0.0, 220.0, kSceneLeft, kSceneRight, -1500.0, 700.0, nearBody, windows, 3,
               0.16, beacon);
@@ -232,13 +244,14 @@ Mesh ridgeBackdrop() {
             {{-2800, {0.030, 0.010, 0.040}},
              {-1400, {0.300, 0.070, 0.200}},
              {0, {0.200, 0.050, 0.180}},
-             {3500, {0.080, 0.020, 0.120}},
-             {12000, {0.015, 0.004, 0.040}}},
+             {2000, {0.080, 0.020, 0.120}},
+             {7000, {0.015, 0.004, 0.040}}},
             7);
     stars(m, rng, 450, 1500.0, {1.0, 0.85, 0.95});
     const int moonMat = glowMaterial(m, "moon", {0.90, 0.70, 0.78});
-    disc(m, 17000.0, 4200.0, kSkyZ - 300.0, 2000.0, moonMat, 48);
+    disc(m, 15000.0, 2300.0, kSkyZ - 60.0, 650.0, moonMat, 48);
 
+    ground(m, -2600.0, {0.022, 0.006, 0.030});
     const int farSlope = solidMaterial(m, "far_slope", {0.30, 0.12, 0.34}, 0.18f);
     const int farSkirt = glowMaterial(m, "far_skirt", {0.09, 0.03, 0.12});
     const int farCap = solidMaterial(m, "far_snow", {0.60, 0.45, 0.65}, 0.25f);
@@ -246,9 +259,9 @@ Mesh ridgeBackdrop() {
     const int midSkirt = glowMaterial(m, "mid_skirt", {0.05, 0.015, 0.07});
     const int nearSlope = solidMaterial(m, "near_slope", {0.10, 0.02, 0.11}, 0.05f);
     const int nearSkirt = glowMaterial(m, "near_skirt", {0.025, 0.006, 0.035});
-    ridgeLayer(m, rng, 7000.0, -30000.0, 64000.0, 256, -800.0, 3800.0, 1200.0, farSlope, farSkirt,
-               farCap, 2600.0);
-    ridgeLayer(m, rng, 2600.0, -9000.0, 42000.0, 256, -1300.0, 1300.0, 500.0, midSlope, midSkirt,
+    ridgeLayer(m, rng, 950.0, -14000.0, 66000.0, 256, -600.0, 2400.0, 300.0, farSlope, farSkirt,
+               farCap, 1700.0);
+    ridgeLayer(m, rng, 500.0, -9000.0, 45000.0, 256, -1300.0, 1300.0, 220.0, midSlope, midSkirt,
                -1, 0.0);
     ridgeLayer(m, rng, 0.0, kSceneLeft, kSceneRight, 256, -2200.0, -300.0, 300.0, nearSlope,
                nearSkirt, -1, 0.0);
@@ -315,15 +328,15 @@ Mesh archBackdrop() {
             {{-2600, {0.030, 0.012, 0.008}},
              {-1500, {0.420, 0.170, 0.040}},
              {-200, {0.260, 0.090, 0.030}},
-             {3500, {0.110, 0.030, 0.030}},
-             {12000, {0.025, 0.006, 0.015}}},
+             {2000, {0.110, 0.030, 0.030}},
+             {7000, {0.025, 0.006, 0.015}}},
             7);
     stars(m, rng, 300, 3000.0, {1.0, 0.85, 0.7});
     // A low sun sitting on the horizon: the upper half of a disc.
     const int sunMat = glowMaterial(m, "sun", {0.85, 0.42, 0.10});
     {
         const Vec towardsViewer{0, 0, -1};
-        const double cx = 15000.0, cy = -1500.0, r = 3600.0, z = kSkyZ - 300.0;
+        const double cx = 15000.0, cy = -1500.0, r = 1300.0, z = kSkyZ - 60.0;
         const int centre = m.vertex(cx, cy, z);
         const int segments = 32;
         int prev = m.vertex(cx + r, cy, z);
@@ -334,17 +347,18 @@ Mesh archBackdrop() {
             prev = next;
         }
     }
+    ground(m, -2600.0, {0.028, 0.012, 0.008});
     // Flat-topped mesas far off.
     const int mesaMat = solidMaterial(m, "mesa", {0.20, 0.07, 0.04}, 0.12f);
     const int mesaFoot = glowMaterial(m, "mesa_foot", {0.05, 0.018, 0.012});
-    ridgeLayer(m, rng, 6000.0, -30000.0, 64000.0, 128, -1500.0, 600.0, 900.0, mesaMat, mesaFoot,
+    ridgeLayer(m, rng, 1050.0, -14000.0, 66000.0, 128, -1500.0, 300.0, 250.0, mesaMat, mesaFoot,
                -1, 0.0);
 
     const int farStone = solidMaterial(m, "far_stone", {0.26, 0.12, 0.06}, 0.10f);
     const int farTrim = solidMaterial(m, "far_trim", {0.40, 0.20, 0.08}, 0.14f);
     const int stone = solidMaterial(m, "stone", {0.22, 0.10, 0.05}, 0.05f);
     const int trim = solidMaterial(m, "trim", {0.45, 0.24, 0.09}, 0.10f);
-    colonnade(m, 2600.0, -9000.0, 42000.0, 1500.0, 180.0, 700.0, 200.0, farStone, farTrim);
+    colonnade(m, 550.0, -9000.0, 45000.0, 1500.0, 180.0, 700.0, 200.0, farStone, farTrim);
     colonnade(m, 0.0, kSceneLeft, kSceneRight, 720.0, 90.0, 160.0, 110.0, stone, trim);
     return m;
 }
@@ -359,17 +373,17 @@ Mesh gridBackdrop() {
             {{floorY - 400.0, {0.020, 0.000, 0.030}},
              {floorY, {0.360, 0.040, 0.320}},
              {0, {0.200, 0.020, 0.240}},
-             {4000, {0.070, 0.010, 0.140}},
-             {14000, {0.012, 0.002, 0.035}}},
+             {2500, {0.070, 0.010, 0.140}},
+             {8000, {0.012, 0.002, 0.035}}},
             8);
     stars(m, rng, 500, 2500.0, {0.90, 0.80, 1.0});
 
     // The sun: horizontal slabs, the gaps widening towards its foot.
     {
         const Vec towardsViewer{0, 0, -1};
-        const double cx = 15000.0, cy = 1800.0, r = 4200.0, z = kSkyZ - 300.0;
+        const double cx = 15000.0, cy = -500.0, r = 1700.0, z = kSkyZ - 60.0;
         const int slabs = 22;
-        const Rgb topColour{0.95, 0.80, 0.25}, footColour{0.90, 0.10, 0.45};
+        const Rgb topColour{0.78, 0.62, 0.20}, footColour{0.72, 0.08, 0.36};
         for (int i = 0; i < slabs; ++i) {
             const double t0 = static_cast<double>(i) / slabs, t1 = static_cast<double>(i + 1) / slabs;
             double y1 = cy + r - 2.0 * r * t0;        // top of the slab
@@ -395,12 +409,12 @@ Mesh gridBackdrop() {
     // Dark low hills on the horizon, in front of the sun's foot.
     const int hillMat = solidMaterial(m, "hills", {0.10, 0.02, 0.16}, 0.10f);
     const int hillFoot = glowMaterial(m, "hill_foot", {0.03, 0.005, 0.05});
-    ridgeLayer(m, rng, 12000.0, -60000.0, 90000.0, 128, floorY - 200.0, floorY + 1400.0, 800.0,
+    ridgeLayer(m, rng, 1000.0, -20000.0, 72000.0, 256, floorY - 200.0, floorY + 500.0, 150.0,
                hillMat, hillFoot, -1, 0.0);
 
     // The floor and its grid.
-    const double zNear = -1950.0, zFar = kSkyZ - 1000.0;
-    const double xLeft = -40000.0, xRight = 70000.0;
+    const double zNear = -1950.0, zFar = kSkyZ - 20.0;
+    const double xLeft = -20000.0, xRight = 72000.0;
     const int floorMat = glowMaterial(m, "floor", {0.015, 0.000, 0.030});
     {
         const int a = m.vertex(xLeft, floorY, zNear), b = m.vertex(xRight, floorY, zNear);
@@ -410,15 +424,15 @@ Mesh gridBackdrop() {
     const int lineMat = glowMaterial(m, "grid", {0.85, 0.15, 0.75});
     const int crossMat = glowMaterial(m, "grid_cross", {0.30, 0.55, 0.95});
     const double lineY = floorY + 3.0;
-    for (double x = -20000.0; x <= 52000.0; x += 600.0) {
+    for (double x = -20000.0; x <= 72000.0; x += 400.0) {
         const double hw = 10.0;
         const int a = m.vertex(x - hw, lineY, zNear), b = m.vertex(x + hw, lineY, zNear);
         const int c = m.vertex(x + hw, lineY, zFar), d = m.vertex(x - hw, lineY, zFar);
         orientedQuad(m, a, b, c, d, Vec{0, 1, 0}, lineMat);
     }
     // Cross lines closer together near the viewer, as a road of light would be.
-    for (double z = zNear + 150.0, step = 300.0; z < zFar; z += step, step *= 1.12) {
-        const double hw = 12.0 + (z - zNear) * 0.004;
+    for (double z = zNear + 100.0, step = 160.0; z < zFar - 40.0; z += step, step *= 1.08) {
+        const double hw = 10.0 + (z - zNear) * 0.003;
         const int a = m.vertex(xLeft, lineY + 1.0, z - hw), b = m.vertex(xRight, lineY + 1.0, z - hw);
         const int c = m.vertex(xRight, lineY + 1.0, z + hw), d = m.vertex(xLeft, lineY + 1.0, z + hw);
         orientedQuad(m, a, b, c, d, Vec{0, 1, 0}, crossMat);

@@ -1,7 +1,9 @@
 // Title pictures: the night-sky background (JPEG), the wordmark and the start
 // prompt (PNG with alpha), and the PNG / JPEG encoders.
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -244,41 +246,54 @@ Bytes encodePng(const Image& image) {
     return out;
 }
 
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+}  // namespace
+
 Bytes encodeJpeg(const Image& image, int quality) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jerr.error_exit = [](j_common_ptr) { throw std::runtime_error("JPEG encoding failed"); };
-    jpeg_create_compress(&cinfo);
+    // libjpeg reports errors by a call that must not return: jump back here.
+    // Everything with a destructor is made before the jump point.
+    std::vector<unsigned char> row(static_cast<std::size_t>(image.width) * 3);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    try {
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = static_cast<JDIMENSION>(image.width);
-        cinfo.image_height = static_cast<JDIMENSION>(image.height);
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, quality, TRUE);
-        cinfo.optimize_coding = TRUE;
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<unsigned char> row(static_cast<std::size_t>(image.width) * 3);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            const std::uint8_t* src = &image.rgba[static_cast<std::size_t>(cinfo.next_scanline) * image.width * 4];
-            for (int x = 0; x < image.width; ++x) {
-                row[x * 3 + 0] = src[x * 4 + 0];
-                row[x * 3 + 1] = src[x * 4 + 1];
-                row[x * 3 + 2] = src[x * 4 + 2];
-            }
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-    } catch (...) {
+    jpeg_compress_struct cinfo;
+    JpegErrors errors;
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->jump, 1);
+    };
+    if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        throw;
+        throw std::runtime_error("JPEG encoding failed");
     }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(image.width);
+    cinfo.image_height = static_cast<JDIMENSION>(image.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.optimize_coding = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* src =
+            &image.rgba[static_cast<std::size_t>(cinfo.next_scanline) * image.width * 4];
+        for (int x = 0; x < image.width; ++x) {
+            row[x * 3 + 0] = src[x * 4 + 0];
+            row[x * 3 + 1] = src[x * 4 + 1];
+            row[x * 3 + 2] = src[x * 4 + 2];
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
     Bytes out(buffer, buffer + size);
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
@@ -388,14 +403,14 @@ Image titleBackground() {
                     const double wz = depth + 0.35;
                     const double fx = std::fabs(wx * 2.0 - std::round(wx * 2.0));
                     const double fz = std::fabs(wz - std::round(wz));
-                    const double on = (fx < 0.035 || fz < 0.05) ? 1.0 : 0.0;
-                    line += on * std::exp(-depth / 16.0);
+                    const double on = (fx < 0.03 || fz < 0.04) ? 1.0 : 0.0;
+                    line += on * std::exp(-depth / 11.0);
                 }
             line /= 16.0;
             const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            r[i] += 40 * line;
-            g[i] += 235 * line;
-            b[i] += 165 * line;
+            r[i] += 36 * line;
+            g[i] += 215 * line;
+            b[i] += 150 * line;
         }
 
     Image img;

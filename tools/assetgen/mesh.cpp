@@ -28,13 +28,13 @@ void Mesh::box(double x0, double y0, double z0, double x1, double y1, double z1,
     int v[8];
     for (int i = 0; i < 8; ++i)
         v[i] = vertex(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
-    // Each face listed clockwise as seen from outside.
-    if (sides & kFront) quad(v[2], v[3], v[1], v[0], m);   // z0, seen from -z
-    if (sides & kBack) quad(v[7], v[6], v[4], v[5], m);    // z1, seen from +z
-    if (sides & kLeft) quad(v[6], v[2], v[0], v[4], m);    // x0, seen from -x
-    if (sides & kRight) quad(v[3], v[7], v[5], v[1], m);   // x1, seen from +x
-    if (sides & kTop) quad(v[6], v[7], v[3], v[2], m);     // y1, seen from +y
-    if (sides & kBottom) quad(v[0], v[1], v[5], v[4], m);  // y0, seen from -y
+    // Each face in the file's order: normal (c - a) x (b - a) pointing outwards.
+    if (sides & kFront) quad(v[0], v[1], v[3], v[2], m);   // z0, faces -z
+    if (sides & kBack) quad(v[5], v[4], v[6], v[7], m);    // z1, faces +z
+    if (sides & kLeft) quad(v[4], v[0], v[2], v[6], m);    // x0, faces -x
+    if (sides & kRight) quad(v[1], v[5], v[7], v[3], m);   // x1, faces +x
+    if (sides & kTop) quad(v[2], v[3], v[7], v[6], m);     // y1, faces +y
+    if (sides & kBottom) quad(v[4], v[5], v[1], v[0], m);  // y0, faces -y
 }
 
 int Mesh::triangleCount() const {

@@ -9,14 +9,14 @@ namespace assetgen {
 
 using Vec = std::array<double, 3>;
 
-// Normal of the corner order a, b, c: (b - a) x (c - a). A face listed clockwise
-// as seen from its front (left-handed, +y up) has this normal pointing at the viewer.
+// Normal of the corner order a, b, c as Metasequoia reads it: (c - a) x (b - a).
+// Corners go clockwise as seen from the front in its right-handed, +y up space.
 inline Vec faceNormal(const Mesh& m, int a, int b, int c) {
     const auto& A = m.vertices[a];
     const auto& B = m.vertices[b];
     const auto& C = m.vertices[c];
-    const double ux = B[0] - A[0], uy = B[1] - A[1], uz = B[2] - A[2];
-    const double vx = C[0] - A[0], vy = C[1] - A[1], vz = C[2] - A[2];
+    const double ux = C[0] - A[0], uy = C[1] - A[1], uz = C[2] - A[2];
+    const double vx = B[0] - A[0], vy = B[1] - A[1], vz = B[2] - A[2];
     return {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
 }
 

@@ -325,9 +325,9 @@ std::vector<double> snare(Rng& rng) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         const double t = i / kRate;
         const double n = rng.signedUnit();
-        const double band = lp.step(n, 6000.0) - low.step(n, 900.0);
+        const double band = lp.step(n, 4500.0) - low.step(n, 900.0);
         const double body = std::sin(kTwoPi * 190.0 * t) * std::exp(-t / 0.03);
-        const double e = envelope(t, 0.22, 0.002, 0.06);
+        const double e = envelope(t, 0.22, 0.003, 0.06);
         v[i] = e * (1.1 * band + 0.5 * body);
     }
     return v;
@@ -340,7 +340,7 @@ std::vector<double> hat(Rng& rng, double decay) {
         const double t = i / kRate;
         const double n = rng.signedUnit();
         // High band, still rounded off at the top so it does not hiss.
-        const double band = lp.step(n, 11000.0) - low.step(n, 6000.0);
+        const double band = lp.step(n, 9000.0) - low.step(n, 5000.0);
         v[i] = envelope(t, 0.08, 0.001, decay) * band;
     }
     return v;

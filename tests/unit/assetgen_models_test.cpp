@@ -1,0 +1,141 @@
+// The generated models: they parse, have the sizes the game assumes, and their
+// faces point the way the light and the camera expect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "assetgen.h"
+#include "platform/formats/mqo.h"
+
+namespace {
+
+MqoModel parsed(const assetgen::Mesh& mesh) {
+    const std::string text = assetgen::mqoText(mesh);
+    MqoModel model;
+    EXPECT_TRUE(parseMqo(text.data(), text.size(), model));
+    return model;
+}
+
+// Signed volume enclosed by the triangles, with the parser's normals deciding
+// the sign: positive when the faces point outwards.
+double signedVolume(const MqoModel& m) {
+    double v = 0.0;
+    for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
+        const float* a = m.vertices[i].position;
+        const float* b = m.vertices[i + 1].position;
+        const float* c = m.vertices[i + 2].position;
+        // Orient each triangle by the normal the parser gave it, not by its order.
+        double n[3] = {(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                       (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+                       (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
+        const float* pn = m.vertices[i].normal;
+        const double s = n[0] * pn[0] + n[1] * pn[1] + n[2] * pn[2] >= 0 ? 1.0 : -1.0;
+        const double cx = (a[0] + b[0] + c[0]) / 3.0, cy = (a[1] + b[1] + c[1]) / 3.0,
+                     cz = (a[2] + b[2] + c[2]) / 3.0;
+        v += s * (cx * n[0] + cy * n[1] + cz * n[2]) / 6.0;
+    }
+    return v;
+}
+
+// Colour of a material under the game's light at its brightest (facing the
+// light), specular left out.
+double brightestLuminance(const MqoMaterial& m) {
+    double rgb[3];
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = std::fmin(1.0, m.col[c] * (m.emi + m.amb * 0.33 + m.dif));
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+}
+
+TEST(AssetgenBlock, EveryStageIsA30UnitCubeWithOutwardFaces) {
+    for (int stage = 0; stage < 4; ++stage) {
+        SCOPED_TRACE(stage);
+        const assetgen::Mesh mesh = assetgen::blockMesh(stage);
+        EXPECT_LT(mesh.triangleCount(), 300);  // up to 1000 are drawn a frame
+        const MqoModel m = parsed(mesh);
+        ASSERT_FALSE(m.vertices.empty());
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(m.boundsMin[axis], -15.0f, 0.01f);
+            EXPECT_NEAR(m.boundsMax[axis], 15.0f, 0.01f);
+        }
+        // 27000 less the chamfers (about 700) and the six panel recesses (about
+        // 2300); negative if the faces pointed inwards.
+        const double volume = signedVolume(m);
+        EXPECT_GT(volume, 23000.0);
+        EXPECT_LT(volume, 25000.0);
+        // The face towards the chase camera (-z) is lit: some of it faces -z.
+        bool facesViewer = false;
+        for (const MqoVertex& v : m.vertices)
+            if (v.position[2] < -14.99f && v.normal[2] < -0.99f) facesViewer = true;
+        EXPECT_TRUE(facesViewer);
+    }
+}
+
+TEST(AssetgenBlock, StagesHaveTheirOwnColours) {
+    const MqoModel a = parsed(assetgen::blockMesh(0));
+    for (int stage = 1; stage < 4; ++stage) {
+        const MqoModel b = parsed(assetgen::blockMesh(stage));
+        ASSERT_EQ(a.materials.size(), b.materials.size());
+        bool differs = false;
+        for (std::size_t i = 0; i < a.materials.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(a.materials[i].col[c] - b.materials[i].col[c]) > 0.2f) differs = true;
+        EXPECT_TRUE(differs) << "stage " << stage + 1 << " looks like stage 1";
+    }
+}
+
+TEST(AssetgenCoin, GoldDiscAbout24AcrossThatShowsItsTurn) {
+    const assetgen::Mesh mesh = assetgen::coinMesh();
+    EXPECT_LT(mesh.triangleCount(), 400);
+    const MqoModel m = parsed(mesh);
+    ASSERT_FALSE(m.vertices.empty());
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_NEAR(m.boundsMax[axis] - m.boundsMin[axis], 24.0f, 0.5f);
+        EXPECT_NEAR(m.boundsMax[axis] + m.boundsMin[axis], 0.0f, 0.2f);  // centred
+    }
+    const float thickness = m.boundsMax[2] - m.boundsMin[2];
+    EXPECT_GE(thickness, 3.0f);
+    EXPECT_LE(thickness, 4.5f);
+    const double volume = signedVolume(m);
+    EXPECT_GT(volume, 1200.0);  // about pi * 12^2 * 3.5, less the sunk field
+    EXPECT_LT(volume, 2000.0);
+    for (const MqoMaterial& mat : m.materials) {
+        EXPECT_GT(mat.col[0], mat.col[2] + 0.3f) << mat.name << " is not gold";
+        EXPECT_GT(mat.col[1], mat.col[2]) << mat.name << " is not gold";
+    }
+}
+
+class AssetgenBackdrop : public ::testing::TestWithParam<int> {};
+
+TEST_P(AssetgenBackdrop, FillsTheViewStaysBehindThePlayAndIsDark) {
+    const assetgen::Mesh mesh = assetgen::backdropMesh(GetParam());
+    EXPECT_LE(mesh.triangleCount(), 20000);
+    const MqoModel m = parsed(mesh);
+    ASSERT_FALSE(m.vertices.empty());
+    // Spans the course and the band's surroundings.
+    EXPECT_LE(m.boundsMin[0], -3000.0f);
+    EXPECT_GE(m.boundsMax[0], 34000.0f);
+    EXPECT_LE(m.boundsMin[1], -2000.0f);
+    EXPECT_GE(m.boundsMax[1], 1500.0f);
+    // Placed at z = 2000: it must stay behind the play plane (z = 0) and within
+    // the far clip (20000) of the side camera at z = -500.
+    EXPECT_GT(m.boundsMin[2], -2000.0f + 30.0f);
+    EXPECT_LT(m.boundsMax[2] + 2000.0f + 500.0f, 20000.0f);
+    // The farthest surface is the sky wall, and it faces the cameras.
+    int wallTriangles = 0;
+    for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
+        bool onWall = true;
+        for (int k = 0; k < 3; ++k) onWall = onWall && m.vertices[i + k].position[2] >= m.boundsMax[2] - 0.5f;
+        if (!onWall) continue;
+        ++wallTriangles;
+        EXPECT_LT(m.vertices[i].normal[2], -0.99f);
+    }
+    EXPECT_GT(wallTriangles, 0);
+    // Nothing glows white-hot behind the green trail and the HUD.
+    for (const MqoMaterial& mat : m.materials)
+        EXPECT_LE(brightestLuminance(mat), 0.8) << mat.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, AssetgenBackdrop, ::testing::Values(0, 1, 2, 3));
+
+}  // namespace
