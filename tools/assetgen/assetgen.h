@@ -125,4 +125,13 @@ struct OutputFile {
 // when something cannot be made (no font, an encoder failure).
 std::vector<OutputFile> generateDataFiles();
 
+// The save record a first run starts from: no scores, no plays, and the x
+// positions of the result screens' texts set so they stand centred.
+struct TextAnchorX {
+    int index;
+    int x;
+};
+extern const TextAnchorX kFirstSaveAnchors[8];
+std::vector<std::uint8_t> firstSaveRecord();
+
 }  // namespace assetgen

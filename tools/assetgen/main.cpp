@@ -1,5 +1,5 @@
 // Generates the game's DATA folder and the window icon, deterministically.
-// Usage: assetgen DATA_DIR GENERATED_DIR
+// Usage: assetgen DATA_DIR GENERATED_DIR [FIRST_SAVE_FILE]
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,8 +24,8 @@ bool writeFile(const std::string& path, const void* data, std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: assetgen DATA_DIR GENERATED_DIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: assetgen DATA_DIR GENERATED_DIR [FIRST_SAVE_FILE]\n");
         return 2;
     }
     const std::string dataDir = argv[1];
@@ -40,6 +40,13 @@ int main(int argc, char** argv) {
         for (const assetgen::OutputFile& file : assetgen::generateDataFiles()) {
             if (!writeFile(dataDir + "/" + file.name, file.bytes.data(), file.bytes.size())) {
                 std::fprintf(stderr, "assetgen: cannot write %s/%s\n", dataDir.c_str(), file.name.c_str());
+                return 1;
+            }
+        }
+        if (argc == 4) {
+            const std::vector<std::uint8_t> save = assetgen::firstSaveRecord();
+            if (!writeFile(argv[3], save.data(), save.size())) {
+                std::fprintf(stderr, "assetgen: cannot write %s\n", argv[3]);
                 return 1;
             }
         }
