@@ -221,3 +221,59 @@ TEST_F(KitSound, ShutdownReleasesEverySound) {
 }
 
 }  // namespace
+
+// What the mixer sends to the device, caught with SDL's disk driver: a played
+// sound is really mixed in, at the volume asked for.
+namespace {
+
+double rmsOfDiskOutput(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return -1.0;
+    std::vector<std::int16_t> samples(1 << 20);
+    const std::size_t n = std::fread(samples.data(), sizeof(std::int16_t), samples.size(), f);
+    std::fclose(f);
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += double(samples[i]) * samples[i];
+    return n ? std::sqrt(sum / n) : 0.0;
+}
+
+double mixedRms(const std::string& dir, const std::string& tone, int volume) {
+    const std::string out = dir + "/mixed.raw";
+    std::remove(out.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    kit::setGraphicsMode(1200, 600, 32, 60);
+    kit::setWindowText(kWindowText);
+    double rms = -1.0;
+    if (kit::initKit() == 0) {
+        const int sound = kit::loadSound(tone.c_str(), 3, -1);
+        kit::setSoundVolume(sound, volume);
+        kit::playSound(sound, kit::kPlayLoop, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        kit::shutdownKit();
+        rms = rmsOfDiskOutput(out);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::remove(out.c_str());
+    return rms;
+}
+
+}  // namespace
+
+TEST(KitSoundMix, PlayedSoundReachesTheDeviceAtItsVolume) {
+    char pattern[] = "/tmp/kestravon_mix_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string tone = writeTone(dir + "/tone.wav", 1.0);
+    // The tone's own RMS is 8000 / sqrt(2), about 5657, before the mixer's scaling.
+    const double full = mixedRms(dir, tone, 255);
+    const double quiet = mixedRms(dir, tone, 64);
+    const double silent = mixedRms(dir, tone, 0);
+    std::remove(tone.c_str());
+    rmdir(dir.c_str());
+    EXPECT_GT(full, 1000.0);
+    EXPECT_GT(quiet, full * 0.1);
+    EXPECT_LT(quiet, full * 0.4);
+    EXPECT_EQ(silent, 0.0);
+}
