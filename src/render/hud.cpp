@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "persist/persist.h"
 #include "render/render.h"
 
@@ -6,8 +8,13 @@ namespace {
 constexpr double kStageLength = 30000.0;
 
 // x on the 350-pixel progress bar that starts at 450, truncated toward zero.
+// The best distance comes from the save file as it stands, so the value may
+// be anything; one that no int can hold gives INT_MIN (the mark is then far
+// off screen) instead of an undefined conversion.
 int barX(double distance, double offset) {
-    return static_cast<int>(distance / kStageLength * 350 + 450 + offset);
+    const double x = distance / kStageLength * 350 + 450 + offset;
+    if (!(x > -2147483649.0 && x < 2147483648.0)) return INT_MIN;
+    return static_cast<int>(x);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,24 @@ TEST_F(HudTest, ScoreBarAndHighScoreFollowTheStageAndTheSaveRecord) {
         EXPECT_EQ(boxes[3].x1, tc.bestLeft);
         EXPECT_EQ(boxes[3].x2, tc.bestRight);
     }
+}
+
+TEST_F(HudTest, ADamagedBestDistanceDrawsItsMarkOffScreen) {
+    // The save file is taken as it stands; whatever its best distance holds,
+    // the frame goes on and the mark lands where no int can reach the screen.
+    const double damaged[] = {std::nan(""), 1e300, -1e300, HUGE_VAL, 2.0e11};
+    for (double best : damaged) {
+        SCOPED_TRACE(best);
+        SaveRecord.stageBestDistance[0] = best;
+        frame();
+        const std::vector<Box> boxes = boxesOfFrame();
+        ASSERT_GE(boxes.size(), 4u);
+        EXPECT_EQ(boxes[3].x1, INT_MIN);
+        EXPECT_EQ(boxes[3].x2, INT_MIN);
+    }
+    SaveRecord.stageBestDistance[0] = -6.0e6;   // still an int: truncated as usual
+    frame();
+    EXPECT_EQ(boxesOfFrame()[3].x1, -69551);
 }
 
 TEST_F(HudTest, OneStarPerLifePlusOne) {

@@ -40,8 +40,12 @@ namespace sdlkit {
 std::string instanceLockName(const std::string& windowText) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     hash = fnv1a(hash, std::to_string(getuid()));
-    hash = fnv1a(hash, std::string(1, '\0') + desktopName());
-    hash = fnv1a(hash, std::string(1, '\0') + windowText);
+    // A zero byte between the parts keeps ("ab", "c") and ("a", "bc") apart.
+    const std::string separator(1, '\0');
+    hash = fnv1a(hash, separator);
+    hash = fnv1a(hash, desktopName());
+    hash = fnv1a(hash, separator);
+    hash = fnv1a(hash, windowText);
     char name[64];
     std::snprintf(name, sizeof name, "kestravon.window.%016llx",
                   static_cast<unsigned long long>(hash));
