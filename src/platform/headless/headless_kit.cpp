@@ -317,7 +317,7 @@ int drawModel(int model) {
 }
 int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture, int transparent) {
     headless::Call& c = record("drawPolygons3D", {double(triangleCount), double(texture), double(transparent)});
-    // Keep the first two triangles' positions for inspection.
+    // Keep the first triangle's three corner positions for inspection (room for no more).
     if (vertices) {
         const int n = std::min(triangleCount * 3, 3);
         for (int i = 0; i < n && c.argCount + 3 <= 12; ++i) {
