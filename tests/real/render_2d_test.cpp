@@ -154,6 +154,25 @@ TEST_F(Render2D, RotatedImageTurnsClockwiseAndMirrors) {
     expectColour(at(screen, 604, 198), Rgb{0, 0, 0}, 0, "right of scaled image");
 }
 
+// Images drawn at their own size in whole pixels may be sampled texel for
+// texel; every other draw must still be filtered between texels.
+TEST_F(Render2D, OnlyImagesAtTheirOwnSizeSkipFiltering) {
+    const int image = kit::loadImage(writePicturePng().c_str(), 0);
+    ASSERT_GE(image, 0x40000);
+    kit::drawImageRotated(600, 200, 2.0, 0.0, image, 1, 0);     // 596..603 x 198..201
+    kit::drawImageQuad(100, 300, 108, 300, 108, 304, 100, 304, image, 1);
+    kit::drawImageRotated(200, 300, 1.0, 0.0, image, 1, 0);     // own size: 198..201 x 299..300
+    const auto screen = readScreen();
+    // The second pixel of a doubled row sits a quarter of the way from red to green.
+    const Rgb quarter{191, 64, 0};
+    expectColour(at(screen, 597, 198), quarter, 3, "scaled rotated draw is filtered");
+    expectColour(at(screen, 101, 300), quarter, 3, "scaled quad is filtered");
+    for (int x = 0; x < 3; ++x) {
+        expectColour(at(screen, 198 + x, 299), texel(x, 0), 0, "own size, top row");
+        expectColour(at(screen, 198 + x, 300), texel(x, 1), 0, "own size, bottom row");
+    }
+}
+
 TEST_F(Render2D, AdditiveImageAddsItsColourScaled) {
     const int image = kit::loadImage(writePicturePng().c_str(), 0);
     ASSERT_GE(image, 0x40000);

@@ -179,6 +179,7 @@ struct Renderer {
     GLuint flatVao = 0, flatVbo = 0;
     GLuint spaceVao = 0, spaceVbo = 0;
     GLuint instanceVbo = 0;
+    GLuint nearestSampler = 0;  // for images drawn at their own size
 
     // Drawing state.
     int blendMode = kit::kBlendNone;
@@ -197,6 +198,7 @@ struct Renderer {
     PrimKind primKind = PrimKind::None;
     GLuint primTexture = 0;
     bool primTextureAlpha = true;
+    bool primExact = false;   // texels land one to one on pixel centres
     bool primOpaque = true;   // every pixel of the batch has alpha 255
     std::vector<Vertex2D> flat;      // kMax2DVertices long; flatCount of them in use
     int flatCount = 0;
@@ -368,6 +370,9 @@ void flushPrims() {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, g.primTexture);
             glUniform1f(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f);
+            // Bilinear filtering of texel centres gives the texels themselves;
+            // nearest sampling gets there far cheaper on a software rasteriser.
+            glBindSampler(0, g.primExact ? g.nearestSampler : 0);
         }
         if (flat) {
             glDisable(GL_DEPTH_TEST);
@@ -483,9 +488,11 @@ void discardPending() {
 }
 
 // Makes room for `vertices` more primitive vertices of one kind and texture.
-void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices) {
+void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact = false) {
     flushModels();
-    if (g.primKind != kind || g.primTexture != texture || g.primTextureAlpha != textureAlpha) flushPrims();
+    if (g.primKind != kind || g.primTexture != texture || g.primTextureAlpha != textureAlpha ||
+        g.primExact != exact)
+        flushPrims();
     const int capacity = kind == PrimKind::Flat ? kMax2DVertices : kMax3DVertices;
     const int used = kind == PrimKind::Flat ? g.flatCount : g.spaceCount;
     if (used + vertices > capacity) flushPrims();
@@ -493,6 +500,7 @@ void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices) 
     g.primKind = kind;
     g.primTexture = texture;
     g.primTextureAlpha = textureAlpha;
+    g.primExact = exact;
 }
 
 void pushFlat(const Vertex2D* vertices, int count) {
@@ -519,6 +527,15 @@ void pushRect(float x1, float y1, float x2, float y2, Colour colour) {
     const float zero[4] = {0, 0, 0, 0};
     pushQuad(x, y, zero, zero, static_cast<std::uint8_t>(colour >> 16),
              static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour), 255);
+}
+
+// True when the quad TL, TR, BR, BL covers the image's own size in whole
+// pixels, unturned and unmirrored, so every pixel centre meets a texel centre.
+bool exactQuad(const GpuImage& image, const float x[4], const float y[4], const float u[4]) {
+    const bool upright = x[0] == x[3] && x[1] == x[2] && y[0] == y[1] && y[2] == y[3];
+    return upright && u[0] == 0.0f && u[1] == 1.0f && x[1] - x[0] == static_cast<float>(image.width) &&
+           y[3] - y[0] == static_cast<float>(image.height) && x[0] == std::floor(x[0]) &&
+           y[0] == std::floor(y[0]);
 }
 
 GpuImage* imageOf(int handle) {
@@ -738,6 +755,12 @@ bool rendererInit() {
                           reinterpret_cast<const void*>(offsetof(RibbonVertex, u)));
     glBindVertexArray(0);
 
+    glGenSamplers(1, &g.nearestSampler);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
     glGenBuffers(1, &g.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, kMaxInstances * 12 * sizeof(float), nullptr, GL_STREAM_DRAW);
@@ -774,6 +797,7 @@ void rendererShutdown() {
     if (g.spaceVbo) glDeleteBuffers(1, &g.spaceVbo);
     if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
     if (g.flatVao) glDeleteVertexArrays(1, &g.flatVao);
+    if (g.nearestSampler) glDeleteSamplers(1, &g.nearestSampler);
     if (g.spaceVao) glDeleteVertexArrays(1, &g.spaceVao);
     if (g.primProgram) glDeleteProgram(g.primProgram);
     if (g.plainProgram) glDeleteProgram(g.plainProgram);
@@ -922,13 +946,14 @@ int drawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     sdlkit::GpuImage* img = sdlkit::imageOf(image);
     if (!img) return -1;
     if (sdlkit::drawsNothing()) return 0;
-    sdlkit::beginPrims(sdlkit::PrimKind::Flat, img->texture, transparent != 0, 6);
     const float x[4] = {static_cast<float>(x1), static_cast<float>(x2), static_cast<float>(x3),
                         static_cast<float>(x4)};
     const float y[4] = {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3),
                         static_cast<float>(y4)};
     const float u[4] = {0, 1, 1, 0};
     const float v[4] = {0, 0, 1, 1};
+    sdlkit::beginPrims(sdlkit::PrimKind::Flat, img->texture, transparent != 0, 6,
+                       sdlkit::exactQuad(*img, x, y, u));
     sdlkit::pushQuad(x, y, u, v, 255, 255, 255, 255);
     return 0;
 }
@@ -951,7 +976,8 @@ int drawImageRotated(int centreX, int centreY, double scale, double angle, int i
     const float u[4] = {mirror ? 1.0f : 0.0f, mirror ? 0.0f : 1.0f, mirror ? 0.0f : 1.0f,
                         mirror ? 1.0f : 0.0f};
     const float v[4] = {0, 0, 1, 1};
-    sdlkit::beginPrims(sdlkit::PrimKind::Flat, img->texture, transparent != 0, 6);
+    sdlkit::beginPrims(sdlkit::PrimKind::Flat, img->texture, transparent != 0, 6,
+                       sdlkit::exactQuad(*img, x, y, u));
     sdlkit::pushQuad(x, y, u, v, 255, 255, 255, 255);
     return 0;
 }
