@@ -84,7 +84,7 @@ std::unique_ptr<Font> createFont(const char* family, const FontSettings& setting
     request.italic = settings.italic;
     if (!matchFontChain(request, font->chain)) return nullptr;
     const int w = atlasWidthFor(font->chain.pixelSize);
-    font->atlas.init(w, w / 2, 4096);
+    font->atlas.init(w, w / 4, 4096);
     font->glyphs.reserve(256);
     const std::size_t side = static_cast<std::size_t>(font->chain.pixelSize) * 3 + 8;
     font->fillScratch.coverage.reserve(side * side);

@@ -54,7 +54,7 @@ SoundEntry* entryFor(int handle) {
 
 bool openMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(kMixFrequency, AUDIO_S16SYS, 2, kMixChunkFrames) == 0) return true;
+    if (Mix_OpenAudio(kMixFrequency, AUDIO_S16SYS, 1, kMixChunkFrames) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
