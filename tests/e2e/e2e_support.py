@@ -182,6 +182,15 @@ def wait_for(predicate, timeout, message):
     raise Failure(message)
 
 
+def screenshot(game, folder, number):
+    """Presses F1 and returns the bytes of the screenshot file it should make."""
+    name = "KestravonSystemImage%d.bmp" % number
+    game.tap("F1")
+    wait_for(lambda: folder.exists(name), 10, "no " + name)
+    time.sleep(0.5)  # the file appears before its last bytes are written
+    return folder.read(name)
+
+
 def bmp_pixels(data):
     """(width, height, rows top first of (r, g, b)) of a 24-bit bottom-up BMP."""
     check(data[:2] == b"BM", "not a BMP file")

@@ -3,7 +3,7 @@ starts play, the trail and the HUD show, and closing ends it cleanly."""
 
 import time
 
-from e2e_support import SAVE, Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, wait_for
+from e2e_support import SAVE, Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, screenshot
 
 
 def test(args):
@@ -12,19 +12,13 @@ def test(args):
     try:
         game.wait_window()
         time.sleep(1.5)
-        game.tap("F1")
-        wait_for(lambda: folder.exists("KestravonSystemImage1.bmp"), 10, "no screenshot")
-        time.sleep(0.5)
-        _, _, rows = bmp_pixels(folder.read("KestravonSystemImage1.bmp"))
+        _, _, rows = bmp_pixels(screenshot(game, folder, 1))
         lit = sum(1 for row in rows[::4] for px in row[::4] if max(px) > 30)
         check(lit == 0, "the title without DATA should be black (%d lit samples)" % lit)
 
         game.tap("Return")
         time.sleep(3.0)
-        game.tap("F1")
-        wait_for(lambda: folder.exists("KestravonSystemImage2.bmp"), 10, "no play screenshot")
-        time.sleep(0.5)
-        play = folder.read("KestravonSystemImage2.bmp")
+        play = screenshot(game, folder, 2)
         check_bmp_header(play)
         _, _, rows = bmp_pixels(play)
         hud = sum(1 for row in rows[0:45] for px in row[::2] if max(px) > 100)

@@ -3,7 +3,7 @@ the flash that answers the key is never in the picture."""
 
 import time
 
-from e2e_support import (Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, wait_for)
+from e2e_support import (Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, screenshot)
 
 
 def mean_brightness(rows):
@@ -21,10 +21,7 @@ def test(args):
     try:
         game.wait_window()
         time.sleep(3.0)  # the title fades in over the first second
-        game.tap("F1")
-        wait_for(lambda: folder.exists("KestravonSystemImage1.bmp"), 10, "no title screenshot")
-        time.sleep(0.5)
-        title = folder.read("KestravonSystemImage1.bmp")
+        title = screenshot(game, folder, 1)
         check_bmp_header(title)
         _, _, rows = bmp_pixels(title)
         brightness = mean_brightness(rows)
@@ -32,20 +29,14 @@ def test(args):
         check(brightness < 180, "title screenshot looks flashed (mean %.1f)" % brightness)
 
         # A second press during the flash: the new picture has no trace of it.
-        game.tap("F1")
-        wait_for(lambda: folder.exists("KestravonSystemImage2.bmp"), 10, "no second screenshot")
-        time.sleep(0.5)
-        second = mean_brightness(bmp_pixels(folder.read("KestravonSystemImage2.bmp"))[2])
+        second = mean_brightness(bmp_pixels(screenshot(game, folder, 2))[2])
         check(abs(second - brightness) < 25,
               "second title screenshot differs in brightness: %.1f vs %.1f" % (second, brightness))
 
         # Into play: the countdown shows with the trail and the HUD.
         game.tap("Return")
         time.sleep(3.0)
-        game.tap("F1")
-        wait_for(lambda: folder.exists("KestravonSystemImage3.bmp"), 10, "no play screenshot")
-        time.sleep(0.5)
-        play = folder.read("KestravonSystemImage3.bmp")
+        play = screenshot(game, folder, 3)
         check_bmp_header(play)
         _, _, rows = bmp_pixels(play)
         # HUD: the cyan score text in the top-left corner.

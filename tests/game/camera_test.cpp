@@ -27,18 +27,7 @@ void expectVec(const Vec3& v, float x, float y, float z, const char* what) {
     EXPECT_EQ(v.z, z) << what;
 }
 
-class CameraTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        game.start();
-        game.toPlay();
-    }
-    FrameResult frame(std::initializer_list<int> keys = {}) {
-        headless::clearCalls();
-        return game.frame(keys);
-    }
-    GameHarness game;
-};
+using CameraTest = InPlay;
 
 TEST_F(CameraTest, FirstPlayFrameLooksFromPlayerXZeroThenFromTheHead) {
     frame();

@@ -1,6 +1,7 @@
 // Drives the real start-up and frame loop on the headless backend.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -81,4 +82,19 @@ public:
 private:
     std::string dir_;
     std::filesystem::path previous_;
+};
+
+// A game started and taken into the play scene. frame() runs one iteration
+// and leaves only that iteration's kit calls recorded.
+class InPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game.start();
+        game.toPlay();
+    }
+    FrameResult frame(std::initializer_list<int> keys = {}) {
+        headless::clearCalls();
+        return game.frame(keys);
+    }
+    GameHarness game;
 };

@@ -58,18 +58,7 @@ std::vector<Box> boxesOfFrame() {
     return out;
 }
 
-class HudTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        game.start();
-        game.toPlay();
-    }
-    FrameResult frame(std::initializer_list<int> keys = {}) {
-        headless::clearCalls();
-        return game.frame(keys);
-    }
-    GameHarness game;
-};
+using HudTest = InPlay;
 
 TEST_F(HudTest, FreshStartShowsEveryElementInOrderAndOpaque) {
     frame();

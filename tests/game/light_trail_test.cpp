@@ -28,18 +28,7 @@ std::vector<Quad> ribbonOfFrame() {
     return quads;
 }
 
-class LightTrailTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        game.start();
-        game.toPlay();
-    }
-    FrameResult frame(std::initializer_list<int> keys = {}) {
-        headless::clearCalls();
-        return game.frame(keys);
-    }
-    GameHarness game;
-};
+using LightTrailTest = InPlay;
 
 TEST(RibbonQuad, FillsSixVerticesAsTwoTrianglesAndDrawsThem) {
     headless::reset();

@@ -78,18 +78,13 @@ void expectText(const Text* t, int x, int y, Colour colour, int font, const std:
     EXPECT_EQ(t->font, font) << what;
 }
 
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public InPlay {
 protected:
     void SetUp() override {
-        game.start();
-        game.toPlay();
+        InPlay::SetUp();
         frame();
         // Distinct anchors show which text stands at which anchor.
         for (int k = 0; k < 8; ++k) SaveRecord.textAnchor[k].x = 100 + 10 * k;
-    }
-    FrameResult frame(std::initializer_list<int> keys = {}) {
-        headless::clearCalls();
-        return game.frame(keys);
     }
     // A failed stage, held still: the countdown keeps the course and the player
     // from moving, so only the overlay changes from frame to frame.
@@ -107,8 +102,6 @@ protected:
         game.session.lives = lives;
     }
     int a(int k) const { return SaveRecord.textAnchor[k].x; }
-
-    GameHarness game;
 };
 
 TEST_F(OverlayTest, FailedOverlayDarkensAndShowsTheStageResult) {

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 // ---------------------------------------------------------------------------
 // Writers (libpng / libjpeg) for the fixtures.
 
-struct PngSpec {
+struct PngLayout {
     int width, height, colourType, depth, interlace;
     std::vector<Bytes> rows;            // packed as the PNG stores them
     std::vector<png_color> palette;     // for palette images
@@ -34,7 +34,7 @@ void pngAppend(png_structp png, png_bytep data, size_t length) {
 void pngFlush(png_structp) {}
 
 // Only plain data lives across setjmp here.
-bool writePngInto(const PngSpec* spec, Bytes* out) {
+bool writePngInto(const PngLayout* layout, Bytes* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -42,26 +42,26 @@ bool writePngInto(const PngSpec* spec, Bytes* out) {
         return false;
     }
     png_set_write_fn(png, out, pngAppend, pngFlush);
-    png_set_IHDR(png, info, spec->width, spec->height, spec->depth, spec->colourType, spec->interlace,
+    png_set_IHDR(png, info, layout->width, layout->height, layout->depth, layout->colourType, layout->interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec->palette.empty())
-        png_set_PLTE(png, info, spec->palette.data(), static_cast<int>(spec->palette.size()));
-    if (!spec->paletteAlpha.empty())
-        png_set_tRNS(png, info, spec->paletteAlpha.data(), static_cast<int>(spec->paletteAlpha.size()),
+    if (!layout->palette.empty())
+        png_set_PLTE(png, info, layout->palette.data(), static_cast<int>(layout->palette.size()));
+    if (!layout->paletteAlpha.empty())
+        png_set_tRNS(png, info, layout->paletteAlpha.data(), static_cast<int>(layout->paletteAlpha.size()),
                      nullptr);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < spec->height; ++y)
-            png_write_row(png, spec->rows[static_cast<std::size_t>(y)].data());
+        for (int y = 0; y < layout->height; ++y)
+            png_write_row(png, layout->rows[static_cast<std::size_t>(y)].data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-Bytes writePng(const PngSpec& spec) {
+Bytes writePng(const PngLayout& layout) {
     Bytes out;
-    EXPECT_TRUE(writePngInto(&spec, &out));
+    EXPECT_TRUE(writePngInto(&layout, &out));
     return out;
 }
 
@@ -100,7 +100,7 @@ std::uint8_t channel(int x, int y, int c) { return static_cast<std::uint8_t>((x 
 
 struct PngCase {
     const char* what;
-    PngSpec spec;
+    PngLayout layout;
     Bytes expected;  // RGBA
 };
 
@@ -115,7 +115,7 @@ PngCase rgbaCase(bool interlaced) {
                 row.push_back(v);
                 c.expected.push_back(v);
             }
-        c.spec.rows.push_back(row);
+        c.layout.rows.push_back(row);
     }
     return c;
 }
@@ -123,18 +123,18 @@ PngCase rgbaCase(bool interlaced) {
 PngCase paletteCase() {
     // 4-bit indices, two pixels per byte; entry 2 is half transparent.
     PngCase c{"palette 4-bit with tRNS", {5, 2, PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_NONE, {}, {}, {}}, {}};
-    c.spec.palette = {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
-    c.spec.paletteAlpha = {255, 0, 128};
+    c.layout.palette = {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
+    c.layout.paletteAlpha = {255, 0, 128};
     const int idx[2][5] = {{0, 1, 2, 1, 0}, {2, 2, 0, 1, 2}};
     for (int y = 0; y < 2; ++y) {
         Bytes row(3, 0);
         for (int x = 0; x < 5; ++x) {
             row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(idx[y][x] << (x % 2 ? 0 : 4));
-            const png_color& p = c.spec.palette[static_cast<std::size_t>(idx[y][x])];
+            const png_color& p = c.layout.palette[static_cast<std::size_t>(idx[y][x])];
             c.expected.insert(c.expected.end(),
-                              {p.red, p.green, p.blue, c.spec.paletteAlpha[static_cast<std::size_t>(idx[y][x])]});
+                              {p.red, p.green, p.blue, c.layout.paletteAlpha[static_cast<std::size_t>(idx[y][x])]});
         }
-        c.spec.rows.push_back(row);
+        c.layout.rows.push_back(row);
     }
     return c;
 }
@@ -148,7 +148,7 @@ PngCase grayCase() {
             row.push_back(g);
             c.expected.insert(c.expected.end(), {g, g, g, 255});
         }
-        c.spec.rows.push_back(row);
+        c.layout.rows.push_back(row);
     }
     return c;
 }
@@ -162,7 +162,7 @@ PngCase gray1Case() {
         std::uint8_t g = bits[x] ? 255 : 0;
         c.expected.insert(c.expected.end(), {g, g, g, 255});
     }
-    c.spec.rows.push_back(row);
+    c.layout.rows.push_back(row);
     return c;
 }
 
@@ -180,7 +180,7 @@ PngCase rgb16Case() {
             }
             c.expected.push_back(255);
         }
-        c.spec.rows.push_back(row);
+        c.layout.rows.push_back(row);
     }
     return c;
 }
@@ -191,11 +191,11 @@ std::vector<PngCase> pngCases() {
 
 TEST(ImageDecode, PngVariantsDecodeToRgba) {
     for (const PngCase& c : pngCases()) {
-        Bytes file = writePng(c.spec);
+        Bytes file = writePng(c.layout);
         RgbaImage img;
         ASSERT_TRUE(decodePng(file.data(), file.size(), img)) << c.what;
-        EXPECT_EQ(img.width, c.spec.width) << c.what;
-        EXPECT_EQ(img.height, c.spec.height) << c.what;
+        EXPECT_EQ(img.width, c.layout.width) << c.what;
+        EXPECT_EQ(img.height, c.layout.height) << c.what;
         EXPECT_EQ(img.pixels, c.expected) << c.what;
         RgbaImage viaSignature;
         ASSERT_TRUE(decodeImage(file.data(), file.size(), viaSignature)) << c.what;
@@ -204,7 +204,7 @@ TEST(ImageDecode, PngVariantsDecodeToRgba) {
 }
 
 TEST(ImageDecode, DamagedPngIsRefused) {
-    const Bytes good = writePng(rgbaCase(false).spec);
+    const Bytes good = writePng(rgbaCase(false).layout);
     RgbaImage img;
     for (std::size_t len = 0; len < good.size(); ++len)
         EXPECT_FALSE(decodePng(good.data(), len, img)) << "cut at " << len;
@@ -244,7 +244,7 @@ Bytes withSize(Bytes file, std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(ImageDecode, PngWithAbsurdOrLyingSizeIsRefused) {
-    const Bytes good = writePng(rgbaCase(false).spec);
+    const Bytes good = writePng(rgbaCase(false).layout);
     RgbaImage img;
     Bytes same = withSize(good, 7, 5);  // the patching itself keeps a good file good
     EXPECT_TRUE(decodePng(same.data(), same.size(), img));
@@ -345,7 +345,7 @@ TEST(ImageDecode, DamagedJpegIsRefused) {
 }
 
 TEST(ImageDecode, FileLoads) {
-    const Bytes png = writePng(paletteCase().spec);
+    const Bytes png = writePng(paletteCase().layout);
     const std::string path = ::testing::TempDir() + "image_decode_test.png";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
