@@ -49,8 +49,9 @@ TEST(FirstSave, ResultTextsStandAroundTheMiddleOfTheWindow) {
         EXPECT_NEAR(centre, 600, 80) << c.longest;
         EXPECT_LE(r.textAnchor[c.anchor].x + width, 1200) << c.longest;
     }
-    // The stage high score line ends before its blinking record text at x 750.
+    // The high score lines end before their blinking record texts at x 750.
     EXPECT_LT(r.textAnchor[5].x + 17 * 10, 750);
+    EXPECT_LT(r.textAnchor[6].x + 17 * 22, 750);
     // The HUD's stage high score stays at the left edge, under the score.
     EXPECT_EQ(r.textAnchor[4].x, 0);
 }

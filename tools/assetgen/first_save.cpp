@@ -7,13 +7,13 @@ namespace assetgen {
 // Left edges for the game's fonts (about 10 px a character at size 20 and
 // 22 px at size 40), so each text stands around the middle of the window.
 const TextAnchorX kFirstSaveAnchors[8] = {
-    {0, 430},   // "ALLSCORE:…", size 40
+    {0, 360},   // "ALLSCORE:…", size 40
     {1, 532},   // "Enter To Next"
     {2, 522},   // "Shift To Return"
     {3, 522},   // "Enter To Finish"
     {4, 0},     // stage high score on the HUD, under the score
     {5, 517},   // stage high score on the result screens
-    {6, 430},   // run high score, size 40
+    {6, 360},   // run high score, size 40, clear of its record text at x 750
     {7, 530},   // "SCORE:…"
 };
 
