@@ -2,6 +2,9 @@
 // random numbers of the SDL backend.
 #include <SDL.h>
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -137,6 +140,19 @@ void releaseAll() {
     s.running = false;
 }
 
+// Software GL (llvmpipe) allocates and frees buffers of several megabytes
+// for every draw of many vertices. By default glibc hands such blocks back to
+// the kernel on free and adapts its threshold as it goes, so depending on the
+// order of past allocations a frame can end up faulting tens of megabytes of
+// fresh pages in, and run three times slower than the one before. Keep them
+// in the heap instead; the memory is reused frame after frame.
+void keepLargeBlocksInHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 namespace sdlkit {
@@ -183,6 +199,9 @@ int initKit() {
 
     s.instanceClaim = sdlkit::claimInstance(sdlkit::instanceLockName(s.windowText));
     if (s.instanceClaim < 0) return -1;
+
+    // Before the GL driver starts its threads, whose arenas follow this too.
+    keepLargeBlocksInHeap();
 
     // A windowed game should not switch the desktop's compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
