@@ -51,19 +51,32 @@ TEST(AssetgenBlock, EveryStageIsA30UnitCubeWithOutwardFaces) {
     for (int stage = 0; stage < 4; ++stage) {
         SCOPED_TRACE(stage);
         const assetgen::Mesh mesh = assetgen::blockMesh(stage);
-        EXPECT_LT(mesh.triangleCount(), 300);  // up to 1000 are drawn a frame
+        // Up to a thousand are in view in the first-person view of stage 2.
+        EXPECT_LE(mesh.triangleCount(), 80);
         const MqoModel m = parsed(mesh);
         ASSERT_FALSE(m.vertices.empty());
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_NEAR(m.boundsMin[axis], -15.0f, 0.01f);
             EXPECT_NEAR(m.boundsMax[axis], 15.0f, 0.01f);
         }
-        // 27000 less the chamfers (about 700) and the six panel recesses (about
-        // 2300); negative if the faces pointed inwards.
+        // The block is convex round its centre, and its face plates lie on its
+        // faces, so every triangle must face away from the centre; one that
+        // faced inwards would vanish under back-face culling.
+        for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
+            double centroid[3];
+            for (int a = 0; a < 3; ++a)
+                centroid[a] = (m.vertices[i].position[a] + m.vertices[i + 1].position[a] +
+                               m.vertices[i + 2].position[a]) / 3.0;
+            const float* n = m.vertices[i].normal;
+            EXPECT_GT(centroid[0] * n[0] + centroid[1] * n[1] + centroid[2] * n[2], 5.0)
+                << "triangle " << i / 3;
+        }
+        // The closed body (29^3 less its chamfers) and the open plates on it
+        // enclose a positive volume only if their faces point outwards.
         const double volume = signedVolume(m);
         EXPECT_GT(volume, 23000.0);
-        EXPECT_LT(volume, 25000.0);
-        // The face towards the chase camera (-z) is lit: some of it faces -z.
+        // The face towards the chase camera (-z) is lit and carries the panel
+        // at the cube's surface.
         bool facesViewer = false;
         for (const MqoVertex& v : m.vertices)
             if (v.position[2] < -14.99f && v.normal[2] < -0.99f) facesViewer = true;

@@ -12,7 +12,7 @@ struct BlockTheme {
     const char* name;
     float frame[3];    // flat face ring
     float edge[3];     // chamfers: the bright outline that makes the cube read
-    float panel[3];    // recessed glowing centre of each face
+    float panel[3];    // glowing centre of each face
 };
 
 const BlockTheme kBlockThemes[4] = {
@@ -35,10 +35,15 @@ Mesh blockMesh(int stage) {
     const int panelMat = mesh.material(base + "_panel", t.panel[0], t.panel[1], t.panel[2], 0.50f,
                                        0.50f, 0.60f, 0.30f, 8.0f);
 
-    const double h = 15.0;    // half size: a 30-unit cube
-    const double c = 13.0;    // where the chamfer starts
-    const double p = 8.0;     // half size of the recessed panel
-    const double depth = 1.5; // panel recess
+    // Up to a thousand blocks are in view at once, so every triangle counts:
+    // the glowing panel and its bright rim are thin plates laid on each face
+    // rather than a recess, which would need four walls per face.
+    const double h = 14.5;        // half size of the body
+    const double c = 12.5;        // where the chamfer starts
+    const double rimHalf = 9.0;   // the rim plate round the panel
+    const double rimLift = 0.25;
+    const double p = 7.5;         // half size of the panel plate
+    const double panelLift = 0.5; // the panel's face is the cube's: 15 from the centre
 
     // corner[axis][sx][sy][sz]: the chamfer corner lying on the face of `axis`.
     int corner[3][2][2][2];
@@ -52,7 +57,7 @@ Mesh blockMesh(int stage) {
                     corner[axis][i][j][k] = mesh.vertex(v[0], v[1], v[2]);
                 }
 
-    // Six faces: a flat ring round a recessed panel.
+    // Six faces: the flat face, the rim plate and the panel plate on top.
     for (int axis = 0; axis < 3; ++axis) {
         const int u = (axis + 1) % 3, w = (axis + 2) % 3;
         for (int side = 0; side < 2; ++side) {
@@ -67,26 +72,19 @@ Mesh blockMesh(int stage) {
                 return mesh.vertex(v[0], v[1], v[2]);
             };
             const double su[4] = {-1, 1, 1, -1}, sw[4] = {-1, -1, 1, 1};
-            int outer[4], inner[4], sunk[4];
+            int outer[4], rim[4], panel[4];
             for (int q = 0; q < 4; ++q) {
                 int idx[3];
                 idx[axis] = side;
                 idx[u] = su[q] > 0;
                 idx[w] = sw[q] > 0;
                 outer[q] = corner[axis][idx[0]][idx[1]][idx[2]];
-                inner[q] = at(su[q] * p, sw[q] * p, h);
-                sunk[q] = at(su[q] * p, sw[q] * p, h - depth);
+                rim[q] = at(su[q] * rimHalf, sw[q] * rimHalf, h + rimLift);
+                panel[q] = at(su[q] * p, sw[q] * p, h + panelLift);
             }
-            for (int q = 0; q < 4; ++q) {
-                const int r = (q + 1) % 4;
-                orientedQuad(mesh, outer[q], outer[r], inner[r], inner[q], n, frameMat);
-                // The recess wall faces the panel's centre.
-                Vec towards{0, 0, 0};
-                towards[u] = -(su[q] + su[r]) * 0.5;
-                towards[w] = -(sw[q] + sw[r]) * 0.5;
-                orientedQuad(mesh, inner[q], inner[r], sunk[r], sunk[q], towards, edgeMat);
-            }
-            orientedQuad(mesh, sunk[0], sunk[1], sunk[2], sunk[3], n, panelMat);
+            orientedQuad(mesh, outer[0], outer[1], outer[2], outer[3], n, frameMat);
+            orientedQuad(mesh, rim[0], rim[1], rim[2], rim[3], n, edgeMat);
+            orientedQuad(mesh, panel[0], panel[1], panel[2], panel[3], n, panelMat);
         }
     }
 
