@@ -27,6 +27,7 @@ public:
     Lexer(const char* data, std::size_t size) : p_(data), end_(data + size) { advance(); }
 
     const Token& peek() const { return cur_; }
+    std::size_t bytesLeft() const { return static_cast<std::size_t>(end_ - p_); }
     Token next() {
         Token t = cur_;
         advance();
@@ -164,6 +165,12 @@ bool plausibleCount(long long n, std::size_t size) {
     return n >= 0 && static_cast<unsigned long long>(n) <= size / 2;
 }
 
+// Room for a declared count of entries, but never more than the rest of the
+// text could hold at `minBytes` each, whatever a damaged file declares.
+std::size_t reserveFor(long long n, const Lexer& lx, std::size_t minBytes) {
+    return std::min(static_cast<std::size_t>(n), lx.bytesLeft() / minBytes);
+}
+
 // ---------------------------------------------------------------------------
 
 bool parseMaterials(Lexer& lx, std::size_t size, std::vector<MqoMaterial>& out) {
@@ -257,6 +264,7 @@ bool parseVertices(Lexer& lx, std::size_t size, ObjectData& obj) {
     obj.haveVertices = true;
     if (!toInt(lx.next(), n) || !plausibleCount(n, size)) return false;
     if (lx.next().kind != Tok::Open) return false;
+    obj.vertices.reserve(reserveFor(n, lx, 6));  // "0 0 0" and a line break
     for (long long i = 0; i < n; ++i) {
         Vec3 v;
         if (!toFloat(lx.next(), v.x) || !toFloat(lx.next(), v.y) || !toFloat(lx.next(), v.z))
@@ -274,6 +282,7 @@ bool parseFaces(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj)
     obj.haveFaces = true;
     if (!toInt(lx.next(), n) || !plausibleCount(n, size)) return false;
     if (lx.next().kind != Tok::Open) return false;
+    obj.faces.reserve(reserveFor(n, lx, 11));  // "3 V(0 1 2)" and a line break
     for (long long i = 0; i < n; ++i) {
         long long k = 0;
         if (!toInt(lx.next(), k) || k < 1 || !plausibleCount(k, size)) return false;
@@ -347,6 +356,9 @@ bool parseObject(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj
 void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
     const std::size_t objectBegin = out.size();
     const std::size_t nf = obj.faces.size();
+    // Grow geometrically: a file may hold thousands of small objects.
+    if (const std::size_t need = objectBegin + 2 * nf; out.capacity() < need)
+        out.reserve(std::max(need, out.capacity() * 2));
     std::vector<Vec3> faceNormal(nf);
     for (std::size_t f = 0; f < nf; ++f) {
         const Face& face = obj.faces[f];
@@ -516,6 +528,13 @@ bool loadMqoFile(const char* path, MqoModel& out) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
     std::vector<char> data;
+    // Read in one go where the size is known; the loop below still copes with
+    // a file that grows or shrinks meanwhile.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length > 0 && length <= (long{256} << 20)) data.reserve(static_cast<std::size_t>(length));
+        std::rewind(file);
+    }
     char buffer[65536];
     std::size_t got = 0;
     bool ok = true;
