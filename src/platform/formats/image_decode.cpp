@@ -128,8 +128,12 @@ bool readJpeg(jpeg_decompress_struct& cinfo, JpegError& err, const std::uint8_t*
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 width * static_cast<JDIMENSION>(comps), 1);
     // Grown as rows arrive, so a header promising a huge image costs nothing
-    // until its data actually decodes.
+    // until its data actually decodes. Address space for an ordinary picture
+    // is reserved at once (untouched pages cost nothing), which spares
+    // copying the rows on every doubling.
     out.pixels.clear();
+    const std::size_t whole = stride * height;
+    if (whole <= (std::size_t{64} << 20)) out.pixels.reserve(whole);
     while (cinfo.output_scanline < height) {
         const JDIMENSION y = cinfo.output_scanline;
         if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
