@@ -1,9 +1,10 @@
 // The whole game on the real backend at 1200x600, pacing off: medians of an
 // empty frame (clear and present), a title frame, a stage-2 play frame (1000
-// blocks, the coins, the trail and the HUD) and a frame under the failed-stage
-// overlay; start-up time to the first presented frame and peak memory, each
-// against a bare SDL + OpenGL window that opens and presents once; and the C++
-// heap allocations made per frame once the game has run 300 frames.
+// blocks, the coins, the trail and the HUD), the same frame in the
+// first-person view, and a frame under the failed-stage overlay; start-up time
+// to the first presented frame and peak memory, each against a bare SDL +
+// OpenGL window that opens and presents once; and the C++ heap allocations
+// made per frame once the game has run 300 frames.
 //
 // Run from the folder that holds DATA (build/game), under an X server:
 //   cd build/game && ../bench/game_bench
@@ -199,6 +200,14 @@ int main(int argc, char** argv) {
     // Allocations once 300 frames have run.
     timeFrames(session, assets, 300, holdInPlay, &lateAllocs);
     play.erase(play.begin(), play.begin() + 300);
+    const long chasePeakKb = peakRssKb();
+
+    // The same course seen from the first-person view, which looks down the
+    // whole course: the heaviest view there is.
+    session.viewMode = 1;
+    auto firstPerson = timeFrames(session, assets, 400, holdInPlay);
+    firstPerson.erase(firstPerson.begin(), firstPerson.begin() + 100);
+    session.viewMode = 0;
 
     const auto overlay = timeFrames(session, assets, 300, [](GameSession& s) {
         s.height = 300.0;
@@ -214,12 +223,15 @@ int main(int argc, char** argv) {
     std::printf("empty frame (clear + present): %8.3f ms\n", emptyMs);
     std::printf("title frame:                   %8.3f ms\n", median(title));
     std::printf("stage-2 play frame:            %8.3f ms\n", median(play));
+    std::printf("stage-2 first-person frame:    %8.3f ms\n", median(firstPerson));
     std::printf("overlay frame:                 %8.3f ms\n", median(overlay));
     std::printf("frame-cost ratio: %.2f\n", median(play) / emptyMs);
     std::printf("start-up to first frame:       %8.1f ms (bare window %.1f ms, ratio %.2f)\n", startupMs,
                 floor.startMs, floor.startMs > 0 ? startupMs / floor.startMs : 0.0);
     std::printf("peak memory:                   %8.1f MB (bare window %.1f MB, %+.1f MB)\n", peakKb / 1024.0,
                 floor.rssKb / 1024.0, (peakKb - floor.rssKb) / 1024.0);
+    std::printf("  of which before the first-person view: %.1f MB (%+.1f MB)\n", chasePeakKb / 1024.0,
+                (chasePeakKb - floor.rssKb) / 1024.0);
     std::printf("heap allocations: %ld in the first 600 play frames, %ld in 300 frames after them\n",
                 playAllocs, lateAllocs);
     return 0;
