@@ -38,12 +38,14 @@ Mesh blockMesh(int stage) {
     // Up to a thousand blocks are in view at once, so every triangle counts:
     // the glowing panel and its bright rim are thin plates laid on each face
     // rather than a recess, which would need four walls per face.
-    const double h = 14.5;        // half size of the body
-    const double c = 12.5;        // where the chamfer starts
+    // The plates stand half a unit apart, so the depth buffer still tells
+    // them from the face until a block is under two pixels across.
+    const double h = 14.0;        // half size of the body
+    const double c = 12.0;        // where the chamfer starts
     const double rimHalf = 9.0;   // the rim plate round the panel
-    const double rimLift = 0.25;
+    const double rimLift = 0.5;
     const double p = 7.5;         // half size of the panel plate
-    const double panelLift = 0.5; // the panel's face is the cube's: 15 from the centre
+    const double panelLift = 1.0; // the panel's face is the cube's: 15 from the centre
 
     // corner[axis][sx][sy][sz]: the chamfer corner lying on the face of `axis`.
     int corner[3][2][2][2];
