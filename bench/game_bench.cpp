@@ -3,11 +3,13 @@
 // blocks, the coins, the trail and the HUD), the same frame in the
 // first-person view, and a frame under the failed-stage overlay; start-up time
 // to the first presented frame and peak memory, each against a bare SDL +
-// OpenGL window that opens and presents once; and the C++ heap allocations
-// made per frame once the game has run 300 frames.
+// OpenGL window that opens and presents once (start-ups are medians of runs in
+// child processes, taken in turn with the bare window's); and the C++ heap
+// allocations made per frame once the game has run 300 frames.
 //
 // Run from the folder that holds DATA (build/game), under an X server:
 //   cd build/game && ../bench/game_bench
+// Like the game, every run leaves a save and score-board lines in that folder.
 #include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,28 +100,46 @@ int bareWindow() {
     return 0;
 }
 
-struct Floor {
-    double startMs = 0;
-    long rssKb = 0;
+// The game started in a child process: start-up to the first present.
+int gameStartUp() {
+    setenv("KESTRAVON_NO_PACING", "1", 1);
+    static GameSession session;
+    static AssetSet assets;
+    startUp(session, assets);
+    runFrame(session, assets);
+    glFinish();
+    std::printf("%.1f %ld\n", msSinceProcessStart(), peakRssKb());
+    std::fflush(stdout);
+    shutDown(session);
+    return 0;
+}
+
+struct StartUps {
+    std::vector<double> bareMs, gameMs;
+    std::vector<double> bareKb;
 };
 
-// Runs this program in its bare-window mode a few times; medians.
-Floor measureFloor() {
-    std::vector<double> starts;
-    std::vector<double> rss;
-    for (int i = 0; i < 5; ++i) {
-        std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe --bare";
+// Runs this program in its bare-window and start-up modes in turn, so both
+// see the same machine; a single start-up on a busy machine says little.
+StartUps measureStartUps(int rounds) {
+    StartUps out;
+    auto run = [](const char* mode, std::vector<double>& ms, std::vector<double>* kb) {
+        std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe " + mode;
         std::FILE* p = popen(cmd.c_str(), "r");
-        if (!p) break;
-        double ms = 0;
-        long kb = 0;
-        if (std::fscanf(p, "%lf %ld", &ms, &kb) == 2) {
-            starts.push_back(ms);
-            rss.push_back(static_cast<double>(kb));
+        if (!p) return;
+        double t = 0;
+        long k = 0;
+        if (std::fscanf(p, "%lf %ld", &t, &k) == 2) {
+            ms.push_back(t);
+            if (kb) kb->push_back(static_cast<double>(k));
         }
         pclose(p);
+    };
+    for (int i = 0; i < rounds; ++i) {
+        run("--bare", out.bareMs, &out.bareKb);
+        run("--startup", out.gameMs, nullptr);
     }
-    return Floor{median(starts), static_cast<long>(median(rss))};
+    return out;
 }
 
 // Keeps the player in the middle of the band and out of harm's way, so a
@@ -164,6 +184,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bareWindow();
+    if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) return gameStartUp();
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "game_bench needs an X server (DISPLAY)\n");
         return 1;
@@ -176,18 +197,24 @@ int main(int argc, char** argv) {
     glFinish();
     const double startupMs = msSinceProcessStart();
 
-    // Empty frames: what the kit costs with nothing drawn.
+    // Empty frames: what the kit costs with nothing drawn. Measured in three
+    // blocks spread over the run, since the ratio divides by them.
     std::vector<double> empty;
-    for (int i = 0; i < 300; ++i) {
-        const auto t = Clock::now();
-        kit::presentFrame();
-        kit::processMessages();
-        kit::clearDrawScreen();
-        glFinish();
-        empty.push_back(msSince(t));
-    }
+    auto timeEmptyFrames = [&empty](int n) {
+        for (int i = 0; i < n; ++i) {
+            const auto t = Clock::now();
+            kit::presentFrame();
+            kit::processMessages();
+            kit::clearDrawScreen();
+            glFinish();
+            empty.push_back(msSince(t));
+        }
+    };
+    timeEmptyFrames(100);
 
     const auto title = timeFrames(session, assets, 300, [](GameSession&) {});
+
+    timeEmptyFrames(100);
 
     // Stage 2: a block in every column.
     session.scene = kScenePlay;
@@ -214,10 +241,16 @@ int main(int argc, char** argv) {
         s.verticalVelocity = 0.0;
         s.gameOver = 1;
     });
+    timeEmptyFrames(100);
     const long peakKb = peakRssKb();
     shutDown(session);
-    // The floor runs in child processes, after the game, so neither disturbs the other.
-    const Floor floor = measureFloor();
+    // The floor and further start-ups run in child processes once this game
+    // has shut down: one copy at a time.
+    StartUps starts = measureStartUps(4);
+    starts.gameMs.push_back(startupMs);
+    const double bareMs = median(starts.bareMs);
+    const double gameMs = median(starts.gameMs);
+    const long bareKb = static_cast<long>(median(starts.bareKb));
 
     const double emptyMs = median(empty);
     std::printf("empty frame (clear + present): %8.3f ms\n", emptyMs);
@@ -226,12 +259,12 @@ int main(int argc, char** argv) {
     std::printf("stage-2 first-person frame:    %8.3f ms\n", median(firstPerson));
     std::printf("overlay frame:                 %8.3f ms\n", median(overlay));
     std::printf("frame-cost ratio: %.2f\n", median(play) / emptyMs);
-    std::printf("start-up to first frame:       %8.1f ms (bare window %.1f ms, ratio %.2f)\n", startupMs,
-                floor.startMs, floor.startMs > 0 ? startupMs / floor.startMs : 0.0);
+    std::printf("start-up to first frame:       %8.1f ms (bare window %.1f ms, ratio %.2f; medians of %zu and %zu)\n",
+                gameMs, bareMs, bareMs > 0 ? gameMs / bareMs : 0.0, starts.gameMs.size(), starts.bareMs.size());
     std::printf("peak memory:                   %8.1f MB (bare window %.1f MB, %+.1f MB)\n", peakKb / 1024.0,
-                floor.rssKb / 1024.0, (peakKb - floor.rssKb) / 1024.0);
+                bareKb / 1024.0, (peakKb - bareKb) / 1024.0);
     std::printf("  of which before the first-person view: %.1f MB (%+.1f MB)\n", chasePeakKb / 1024.0,
-                (chasePeakKb - floor.rssKb) / 1024.0);
+                (chasePeakKb - bareKb) / 1024.0);
     std::printf("heap allocations: %ld in the first 600 play frames, %ld in 300 frames after them\n",
                 playAllocs, lateAllocs);
     return 0;
