@@ -15,23 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
-
-// Counts C++ heap allocations, to show that a frame allocates nothing.
-static long g_allocations = 0;
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -210,11 +199,6 @@ struct Timing {
     long allocations = 0;  // C++ heap allocations in all measured frames
 };
 
-double median(std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Empty, backdrop-only and busy frames alternate, so a load on the machine
 // hits them alike.
 void measure(Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& busy) {
@@ -227,7 +211,7 @@ void measure(Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& 
     long allocations[3] = {0, 0, 0};
     for (int i = 0; i < frames + 20; ++i)
         for (int kind = 0; kind < 3; ++kind) {
-            const long allocationsBefore = g_allocations;
+            const long allocationsBefore = heapAllocations();
             const auto start = Clock::now();
             if (kind == 0)
                 emptyFrame();
@@ -240,7 +224,7 @@ void measure(Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& 
             glFinish();
             const auto end = Clock::now();
             if (i < 20) continue;
-            allocations[kind] += g_allocations - allocationsBefore;
+            allocations[kind] += heapAllocations() - allocationsBefore;
             t[kind * 2].push_back(ms(start, end));
             t[kind * 2 + 1].push_back(ms(start, submitted));
         }

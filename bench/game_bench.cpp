@@ -17,33 +17,24 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "app/game.h"
+#include "bench_support.h"
 #include "platform/kit.h"
 #include "play/play.h"
 
 namespace {
 
-std::atomic<long> allocations{0};
-
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 long peakRssKb() {
@@ -161,26 +152,18 @@ std::vector<double> timeFrames(GameSession& session, const AssetSet& assets, int
     long count = 0;
     for (int i = 0; i < n; ++i) {
         prepare(session);
-        const long before = allocations.load();
+        const long before = heapAllocations();
         const auto t = Clock::now();
         runFrame(session, assets);
         glFinish();
         times[static_cast<std::size_t>(i)] = msSince(t);
-        count += allocations.load() - before;
+        count += heapAllocations() - before;
     }
     if (frameAllocations) *frameAllocations = count;
     return times;
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bareWindow();

@@ -3,26 +3,13 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
+#include "bench_support.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -62,12 +49,12 @@ int main() {
     glFinish();
 
     constexpr int kFrames = 2000;
-    const long before = g_allocations.load();
+    const long before = heapAllocations();
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < kFrames; ++n) frame(n);
     glFinish();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const long allocations = g_allocations.load() - before;
+    const long allocations = heapAllocations() - before;
     std::printf("text: %.3f ms per frame (5 strings, clear and flush included), %ld heap allocations in %d frames\n",
                 ms / kFrames, allocations, kFrames);
 

@@ -1,11 +1,13 @@
 #include "platform/formats/image_decode.h"
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "platform/formats/file_read.h"
 
 // Both libraries report errors by longjmp. The functions that call setjmp hold
 // only plain C data (no object with a destructor lives across the jump), and
@@ -222,21 +224,6 @@ bool decodeImage(const std::uint8_t* data, std::size_t size, RgbaImage& out) {
 
 bool loadImageFile(const char* path, RgbaImage& out) {
     out = RgbaImage{};
-    if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
     std::vector<std::uint8_t> data;
-    std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    bool ok = true;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (data.size() + got > (std::size_t{256} << 20)) {  // no image of ours is near this
-            ok = false;
-            break;
-        }
-        data.insert(data.end(), buffer, buffer + got);
-    }
-    if (std::ferror(file)) ok = false;
-    std::fclose(file);
-    return ok && decodeImage(data.data(), data.size(), out);
+    return readWholeFile(path, data) && decodeImage(data.data(), data.size(), out);
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "platform/formats/file_read.h"
 
 namespace {
 
@@ -524,29 +525,7 @@ bool parseMqo(const char* data, std::size_t size, MqoModel& out) {
 
 bool loadMqoFile(const char* path, MqoModel& out) {
     out = MqoModel{};
-    if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    std::vector<char> data;
-    // Read in one go where the size is known; the loop below still copes with
-    // a file that grows or shrinks meanwhile.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        if (length > 0 && length <= (long{256} << 20)) data.reserve(static_cast<std::size_t>(length));
-        std::rewind(file);
-    }
-    char buffer[65536];
-    std::size_t got = 0;
-    bool ok = true;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        // No real model comes near this; refuse rather than swallow a huge file.
-        if (data.size() + got > (std::size_t{256} << 20)) {
-            ok = false;
-            break;
-        }
-        data.insert(data.end(), buffer, buffer + got);
-    }
-    if (std::ferror(file)) ok = false;
-    std::fclose(file);
-    return ok && parseMqo(data.data(), data.size(), out);
+    std::vector<std::uint8_t> data;
+    return readWholeFile(path, data) &&
+           parseMqo(reinterpret_cast<const char*>(data.data()), data.size(), out);
 }

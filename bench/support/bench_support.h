@@ -1,0 +1,11 @@
+// Shared by the benchmark programs.
+#pragma once
+
+#include <vector>
+
+// C++ heap allocations made so far: every benchmark program replaces
+// operator new with a counting one, to show that frames allocate nothing.
+long heapAllocations();
+
+// The middle value of a set of timings (0 for none).
+double median(std::vector<double> values);
