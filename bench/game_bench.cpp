@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/app.h"
 #include "bench_support.h"
 #include "platform/kit.h"
 #include "play/play.h"

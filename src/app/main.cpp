@@ -1,3 +1,3 @@
-#include "app/game.h"
+#include "app/app.h"
 
 int main() { return gameMain(); }

@@ -1,4 +1,4 @@
-#include "app/game.h"
+#include "app/app.h"
 #include "persist/persist.h"
 #include "platform/kit.h"
 #include "play/play.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/game.h"
+#include "game/game_session.h"
 
 struct TextAnchor {
     std::int32_t x;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/game.h"
+#include "game/game_session.h"
 
 inline constexpr int kTableCapacity = 99999;
 

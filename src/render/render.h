@@ -1,7 +1,7 @@
 // Camera and backdrop, light trail, heads-up display and the result overlays.
 #pragma once
 
-#include "app/game.h"
+#include "game/game_session.h"
 #include "platform/kit.h"
 
 // --- camera and backdrop -------------------------------------------------------

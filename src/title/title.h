@@ -1,5 +1,5 @@
 #pragma once
 
-#include "app/game.h"
+#include "game/game_session.h"
 
 void titleStep(GameSession& session, const AssetSet& assets);

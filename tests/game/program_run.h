@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/app.h"
 #include "persist/persist.h"
 #include "platform/headless/headless_kit.h"
 

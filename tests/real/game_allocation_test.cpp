@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "app/game.h"
+#include "app/app.h"
 #include "play/play.h"
 
 // Counts the C++ heap allocations made by this program's own code: the game

@@ -1,4 +1,5 @@
-// Per-run state of the game and the handles of everything it loads.
+// Per-run state of the game, the handles of everything it loads, and the
+// helpers every game folder shares.
 #pragma once
 
 #include <cstdint>
@@ -98,22 +99,6 @@ struct AssetSet {
     int titleBackImage = -1;
     int enterPromptImage = -1;
 };
-
-// How a loop iteration ended.
-enum class FrameResult {
-    Continue,   // go on with the next iteration
-    Closed,     // presentation, messages or clearing failed: the window is gone
-    Finished,   // Enter on a result overlay of the last stage
-};
-
-// Start-up: kit settings, window, assets, initial state, save record, first course.
-void startUp(GameSession& session, AssetSet& assets);
-// One iteration of the frame loop.
-FrameResult runFrame(GameSession& session, const AssetSet& assets);
-// Save record, score board, kit shutdown.
-void shutDown(GameSession& session);
-// The whole program; returns the exit code.
-int gameMain();
 
 // Once-per-press key pattern shared by every latched key: up clears the latch,
 // down with the latch clear acts once (returns true) and sets it.

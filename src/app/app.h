@@ -1,0 +1,20 @@
+// The program's frame: start-up, one iteration of the frame loop, shutdown.
+#pragma once
+
+#include "game/game_session.h"
+
+// How a loop iteration ended.
+enum class FrameResult {
+    Continue,   // go on with the next iteration
+    Closed,     // presentation, messages or clearing failed: the window is gone
+    Finished,   // Enter on a result overlay of the last stage
+};
+
+// Start-up: kit settings, window, assets, initial state, save record, first course.
+void startUp(GameSession& session, AssetSet& assets);
+// One iteration of the frame loop.
+FrameResult runFrame(GameSession& session, const AssetSet& assets);
+// Save record, score board, kit shutdown.
+void shutDown(GameSession& session);
+// The whole program; returns the exit code.
+int gameMain();
