@@ -71,12 +71,31 @@ TEST(Screenshot, OnePerPressNumberedFromOne) {
     const auto saves = headless::callsOf("SaveDrawScreen");
     ASSERT_EQ(saves.size(), 2u);
     const char* names[] = {"KestravonSystemImage1.bmp", "KestravonSystemImage2.bmp"};
+    // The header of the screenshot table, little-endian.
+    const struct {
+        std::size_t at;
+        int size;
+        std::uint32_t value;
+    } header[] = {
+        {0, 2, 0x4D42}, {2, 4, 54 + 3600 * 600}, {6, 2, 0}, {8, 2, 0}, {10, 4, 54},
+        {14, 4, 40},    {18, 4, 1200},          {22, 4, 600}, {26, 2, 1}, {28, 2, 24},
+        {30, 4, 0},     {34, 4, 0},             {38, 4, 0},   {42, 4, 0}, {46, 4, 0},
+        {50, 4, 0},
+    };
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(saves[i]->text, names[i]);
         const double args[] = {0, 0, 1200, 600, 0, 80, 1, -1};
         for (int a = 0; a < 8; ++a) EXPECT_EQ(saves[i]->arg(a), args[a]) << a;
         ASSERT_TRUE(fs::exists(names[i]));
         EXPECT_EQ(fs::file_size(names[i]), kBmpSize);
+        const std::string bytes = readFile(names[i]);
+        ASSERT_GE(bytes.size(), 54u);
+        for (const auto& field : header) {
+            std::uint32_t value = 0;
+            for (int k = field.size - 1; k >= 0; --k)
+                value = value << 8 | static_cast<unsigned char>(bytes[field.at + k]);
+            EXPECT_EQ(value, field.value) << names[i] << " header offset " << field.at;
+        }
     }
     EXPECT_EQ(game.session.screenshotCount, 2);
     EXPECT_STREQ(game.session.screenshotName, "KestravonSystemImage2.bmp");
