@@ -74,15 +74,17 @@ class WorkFolder:
 
 class Game:
     """One running copy of the game, on the X server of env's DISPLAY (or ours).
-    With keep_stderr, what it says on stderr is kept for stderr_text()."""
+    With keep_stderr, what it says on stderr is kept for stderr_text();
+    preexec runs in the new process before the game starts (limits)."""
 
-    def __init__(self, binary, folder, env=None, keep_stderr=False):
+    def __init__(self, binary, folder, env=None, keep_stderr=False, preexec=None):
         environment = dict(os.environ)
         environment.update(env or {})
         self.display = display.Display(environment.get("DISPLAY"))
         self._stderr = tempfile.TemporaryFile() if keep_stderr else None
         self.process = subprocess.Popen([binary], cwd=folder, env=environment,
-                                        stdin=subprocess.DEVNULL, stderr=self._stderr)
+                                        stdin=subprocess.DEVNULL, stderr=self._stderr,
+                                        preexec_fn=preexec)
         self.window = None
 
     def stderr_text(self):
