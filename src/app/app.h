@@ -24,7 +24,7 @@ StartResult startUp(GameSession& session, AssetSet& assets);
 FrameResult runFrame(GameSession& session, const AssetSet& assets);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
-// The whole program; returns the exit code: 0, or kExitStartFailed when no
-// window could be made.
+// Exit code of a run whose window could not be made.
 inline constexpr int kExitStartFailed = 1;
+// The whole program; returns the exit code (0, or kExitStartFailed).
 int gameMain();

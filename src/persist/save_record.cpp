@@ -44,5 +44,6 @@ void raisePlayCount() {
 
 bool writeSaveRecord(const char* fileName) {
     // All 240 bytes or none: a crash or a full disk never leaves a cut-short save.
-    return fileName && *fileName && kit::writeWholeFile(fileName, &SaveRecord, sizeof SaveRecord) == 0;
+    return fileName && *fileName &&
+           kit::writeWholeFile(fileName, &SaveRecord, sizeof SaveRecord) == 0;
 }

@@ -75,7 +75,8 @@ std::size_t fixedDigits(char* buf, double v, int precision) {
 
     // Truncate after the kept digits, then add one unit in the last place.
     const char* dot = std::strchr(wide, '.');
-    const std::size_t keep = static_cast<std::size_t>(dot - wide) + (precision > 0 ? 1 + precision : 0);
+    const std::size_t keep =
+        static_cast<std::size_t>(dot - wide) + (precision > 0 ? 1 + precision : 0);
     char digits[kFixedDigitsBytes];
     digits[0] = '0';
     std::memcpy(digits + 1, wide, keep);
@@ -105,15 +106,18 @@ void emitFixed(Sink& sink, double v, int precision, const Flags& f, int width) {
     const std::size_t n = fixedDigits(digits, v, precision);
     // Digits past the exact expansion are zeros.
     const std::size_t extraZeros =
-        precision > kMaxExactFractionDigits ? static_cast<std::size_t>(precision - kMaxExactFractionDigits) : 0;
+        precision > kMaxExactFractionDigits
+            ? static_cast<std::size_t>(precision - kMaxExactFractionDigits)
+            : 0;
     const bool point = f.alt && precision == 0;
     char sign = 0;
     if (std::signbit(v)) sign = '-';
     else if (f.plus) sign = '+';
     else if (f.space) sign = ' ';
     const std::size_t body = n + extraZeros + (point ? 1 : 0) + (sign ? 1 : 0);
-    const std::size_t pad =
-        width > 0 && static_cast<std::size_t>(width) > body ? static_cast<std::size_t>(width) - body : 0;
+    const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > body
+                                ? static_cast<std::size_t>(width) - body
+                                : 0;
     if (!f.left && !f.zero) sink.repeat(' ', pad);
     if (sign) sink.put(sign);
     if (!f.left && f.zero) sink.repeat('0', pad);
@@ -237,7 +241,8 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
             else if (l0 == 'l') sink.print(spec, va_arg(args, unsigned long));
             else if (l0 == 'j') sink.print(spec, va_arg(args, std::uintmax_t));
             else if (l0 == 'z') sink.print(spec, va_arg(args, std::size_t));
-            else if (l0 == 't') sink.print(spec, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
+            else if (l0 == 't')
+                sink.print(spec, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
             else sink.print(spec, va_arg(args, unsigned int));
             break;
         case 'c':
@@ -263,7 +268,8 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
                 if (!s) s = "(null)";
                 // With a precision, no byte past it is read: the text need not end.
                 std::size_t len = 0;
-                const std::size_t limit = precision >= 0 ? static_cast<std::size_t>(precision) : SIZE_MAX;
+                const std::size_t limit =
+                    precision >= 0 ? static_cast<std::size_t>(precision) : SIZE_MAX;
                 while (len < limit && s[len] != '\0') ++len;
                 const std::size_t pad =
                     width > 0 && static_cast<std::size_t>(width) > len ? width - len : 0;
