@@ -263,7 +263,9 @@ def wait_for(predicate, timeout, message):
 def screenshot(game, folder, number):
     """Presses F1 and returns the bytes of the screenshot file it should make."""
     name = "KestravonSystemImage%d.bmp" % number
-    game.tap("F1")
+    # Held for many frames: on a busy machine a short tap can fall between
+    # two of the game's key tests (F1 acts once per press however long it is held).
+    game.tap("F1", hold=0.6)
     wait_for(lambda: folder.exists(name), 10, "no " + name)
     time.sleep(0.5)  # the file appears before its last bytes are written
     return folder.read(name)
