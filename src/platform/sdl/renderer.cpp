@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/asset_folder.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/image_decode.h"
 #include "platform/formats/mqo.h"
@@ -881,7 +882,7 @@ int clearDrawScreen() {
 int loadModel(const char* path) {
     if (!g.ready || !path) return -1;
     MqoModel source;
-    if (!loadMqoFile(path, source)) return -1;
+    if (!loadMqoFile(assetPath(path).c_str(), source)) return -1;
     sdlkit::GpuModel model;
     if (!sdlkit::uploadModel(source, model)) {
         if (model.vbo) glDeleteBuffers(1, &model.vbo);
@@ -895,7 +896,7 @@ int loadModel(const char* path) {
 int loadImage(const char* path, int) {
     if (!g.ready || !path) return -1;
     RgbaImage image;
-    if (!loadImageFile(path, image) || image.width <= 0 || image.height <= 0 ||
+    if (!loadImageFile(assetPath(path).c_str(), image) || image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
         return -1;
     sdlkit::flushPrims();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/asset_folder.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sound_internal.h"
@@ -123,7 +124,7 @@ int loadSound(const char* path, int bufferCount, int /*handle*/) {
     SoundState& s = state();
     if (!s.open || path == nullptr) return -1;
     if (s.sounds.size() >= static_cast<std::size_t>(kSoundHandleSpan)) return -1;
-    Mix_Chunk* chunk = Mix_LoadWAV(path);
+    Mix_Chunk* chunk = Mix_LoadWAV(assetPath(path).c_str());
     if (chunk == nullptr) return -1;
 
     const int buffers = std::max(bufferCount, 1);
