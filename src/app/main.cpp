@@ -1,3 +1,7 @@
 #include "app/app.h"
+#include "platform/install_paths.h"
 
-int main() { return gameMain(); }
+int main() {
+    enterWorkingFolder();
+    return gameMain();
+}
