@@ -16,6 +16,11 @@ KESTRAVON_TEST_PACKAGES=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib
   clang libclang-rt-14-dev desktop-file-utils appstream
 )
+# What scripts/package needs on top of the build: the Debian tools, the
+# checkers, and GoogleTest, without which the project does not configure.
+KESTRAVON_PACKAGE_PACKAGES=(
+  dpkg-dev file lintian desktop-file-utils appstream libgtest-dev
+)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 ensure_packages() {
