@@ -14,6 +14,16 @@ SCREEN_W, SCREEN_H = 1920, 1080
 def shows_play_hud(bmp):
     """The yellow LIFE label at the top of the play scene; the title has none."""
     _, _, rows = bmp_pixels(bmp)
+    return has_life_label(rows)
+
+
+def window_shows_play_hud(game):
+    """The same, read off the screen from a window of the picture's own size."""
+    origin = game.window.translate_coords(game.display.screen().root, 0, 0)
+    return has_life_label(root_pixels(game.display, -origin.x, -origin.y, 300, 20))
+
+
+def has_life_label(rows):
     yellow = 0
     for y in range(2, 20):
         for x in range(250, 300):
@@ -65,9 +75,7 @@ def test(args):
 
         # A plain Enter still starts it.
         game.tap("Return")
-        time.sleep(3.0)
-        shot = screenshot(game, folder, 3)
-        check(shows_play_hud(shot), "Enter did not start the game after Alt+Enter")
+        wait_for(lambda: window_shows_play_hud(game), 20, "Enter did not start the game after Alt+Enter")
 
         game.close()
         check(game.wait_exit() == 0, "exit code is not 0")
