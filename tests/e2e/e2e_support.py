@@ -290,6 +290,24 @@ def root_pixels(x_display, x, y, width, height):
     return rows
 
 
+def has_life_label(rows):
+    """The yellow LIFE label at the top of the play scene (picture rows, top
+    first); the title screen has none."""
+    yellow = 0
+    for y in range(2, 20):
+        for x in range(250, 300):
+            r, g, b = rows[y][x]
+            if r > 200 and g > 200 and b < 80:
+                yellow += 1
+    return yellow > 20
+
+
+def window_shows_play_hud(game):
+    """The LIFE label read off the screen, from a window of the picture's own size."""
+    origin = game.window.translate_coords(game.display.screen().root, 0, 0)
+    return has_life_label(root_pixels(game.display, -origin.x, -origin.y, 300, 20))
+
+
 def listing(root):
     """Every folder and file under root, sorted."""
     entries = []

@@ -6,7 +6,8 @@ import os
 import time
 
 from e2e_support import (HEIGHT, WIDTH, Game, PrivateXServer, WorkFolder, bmp_pixels, check,
-                         check_bmp_header, root_pixels, run, screenshot, wait_for)
+                         check_bmp_header, has_life_label, root_pixels, run, screenshot, wait_for,
+                         window_shows_play_hud)
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
@@ -15,22 +16,6 @@ def shows_play_hud(bmp):
     """The yellow LIFE label at the top of the play scene; the title has none."""
     _, _, rows = bmp_pixels(bmp)
     return has_life_label(rows)
-
-
-def window_shows_play_hud(game):
-    """The same, read off the screen from a window of the picture's own size."""
-    origin = game.window.translate_coords(game.display.screen().root, 0, 0)
-    return has_life_label(root_pixels(game.display, -origin.x, -origin.y, 300, 20))
-
-
-def has_life_label(rows):
-    yellow = 0
-    for y in range(2, 20):
-        for x in range(250, 300):
-            r, g, b = rows[y][x]
-            if r > 200 and g > 200 and b < 80:
-                yellow += 1
-    return yellow > 20
 
 
 def fills_screen(game):
