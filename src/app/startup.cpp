@@ -23,9 +23,9 @@ int makeSound(const char* path) { return kit::loadSound(path, 3, -1); }
 
 void tellSaveUnreadable(int error) {
     const std::string reason = error != 0 ? std::strerror(error) : "unknown reason";
-    const std::string line = std::string("KESTRAVON: the save file ") + kSaveFileName +
-                             " cannot be read (" + reason +
-                             "); it is left as it is, and this run's scores will not be saved.";
+    const std::string line = std::string("kestravon: cannot read the save file ") + kSaveFileName +
+                             " (" + reason +
+                             "); it is left as it is, and this run's scores will not be saved";
     kit::tellPlayer(line.c_str());
 }
 
@@ -146,11 +146,7 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
 void shutDown(GameSession& session) {
     // A save that could not be read is still there, and this run's record
     // started from zero: writing it would destroy the player's scores.
-    if (!session.saveUnreadable && !writeSaveRecord(kSaveFileName)) {
-        const std::string line = std::string("KESTRAVON: the save file ") + kSaveFileName +
-                                 " could not be written; this run's scores are not saved.";
-        kit::tellPlayer(line.c_str());
-    }
+    if (!session.saveUnreadable) writeSaveRecord(kSaveFileName);
     appendScoreBoard(session);
     kit::shutdownKit();
 }

@@ -27,7 +27,7 @@ def fails_and_says(args, name, changes, words):
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         check(result.returncode != 0, "%s: exit code 0 for a start without a window" % name)
         ours = [line for line in result.stderr.decode("utf-8", "replace").splitlines()
-                if "KESTRAVON" in line]
+                if line.startswith("kestravon")]
         check(len(ours) == 1, "%s: expected one line from the game on stderr, got %r" % (name, ours))
         for word in words:
             check(word in ours[0], "%s: the line does not name %r: %r" % (name, word, ours[0]))

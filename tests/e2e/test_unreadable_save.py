@@ -55,8 +55,8 @@ def test(args):
         finally:
             game.kill()
 
-        said = [line for line in game.stderr_text().splitlines() if "KESTRAVON" in line]
-        check(len(said) == 1 and SAVE in said[0] and "cannot be read" in said[0],
+        said = [line for line in game.stderr_text().splitlines() if line.startswith("kestravon")]
+        check(len(said) == 1 and "cannot read the save file " + SAVE in said[0],
               "expected one line about the unreadable save, got %r" % said)
         after = os.stat(save_path)
         check((after.st_ino, after.st_size, after.st_mtime_ns) ==
