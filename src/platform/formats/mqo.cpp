@@ -370,8 +370,8 @@ bool buildTriangles(const ObjectData& obj, std::size_t maxTriangles, std::vector
     const std::size_t objectBegin = out.size();
     const std::size_t nf = obj.faces.size();
     // Grow geometrically: a file may hold thousands of small objects.
-    if (const std::size_t need = std::min(objectBegin + 2 * nf, maxTriangles); out.capacity() < need)
-        out.reserve(std::min(std::max(need, out.capacity() * 2), maxTriangles));
+    const std::size_t need = std::min(objectBegin + 2 * nf, maxTriangles);
+    if (out.capacity() < need) out.reserve(std::min(std::max(need, out.capacity() * 2), maxTriangles));
     std::vector<Vec3> faceNormal(nf);
     for (std::size_t f = 0; f < nf; ++f) {
         const Face& face = obj.faces[f];
