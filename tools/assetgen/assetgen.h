@@ -113,6 +113,10 @@ std::string findFontFile(const char* pattern);
 
 Image iconImage();                            // 48 x 48 RGBA
 std::string iconInitialiser(const Image& icon);  // "r,g,b,a,..." rows top first
+// Area average down to size x size (size below the image's), alpha-weighted.
+Image shrinkImage(const Image& image, int size);
+// The Windows .ico file: the icon at its own size, 32 and 16, 32-bit with masks.
+std::vector<std::uint8_t> iconFile(const Image& icon);
 
 // ---- everything ----
 

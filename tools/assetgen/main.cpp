@@ -1,4 +1,5 @@
-// Generates the game's DATA folder and the window icon, deterministically.
+// Generates the game's DATA folder and the window icon (as pixels to compile
+// in, and as the Windows .ico file), deterministically.
 // Usage: assetgen DATA_DIR GENERATED_DIR [FIRST_SAVE_FILE]
 #include <cstdio>
 #include <exception>
@@ -32,9 +33,15 @@ int main(int argc, char** argv) {
     const std::string genDir = argv[2];
     try {
         std::remove((dataDir + "/.complete").c_str());
-        const std::string icon = assetgen::iconInitialiser(assetgen::iconImage());
+        const assetgen::Image iconImage = assetgen::iconImage();
+        const std::string icon = assetgen::iconInitialiser(iconImage);
         if (!writeFile(genDir + "/icon48.inc", icon.data(), icon.size())) {
             std::fprintf(stderr, "assetgen: cannot write %s/icon48.inc\n", genDir.c_str());
+            return 1;
+        }
+        const std::vector<std::uint8_t> ico = assetgen::iconFile(iconImage);
+        if (!writeFile(genDir + "/kestravon.ico", ico.data(), ico.size())) {
+            std::fprintf(stderr, "assetgen: cannot write %s/kestravon.ico\n", genDir.c_str());
             return 1;
         }
         for (const assetgen::OutputFile& file : assetgen::generateDataFiles()) {
