@@ -4,6 +4,7 @@
 // at run time, so the program imports no DLL that a Windows lacks. Without
 // either, or without an audio device, the game runs on in silence.
 #include <windows.h>
+#include <mmdeviceapi.h>
 #include <xaudio2.h>
 
 #include <vector>
@@ -42,6 +43,20 @@ Voice* voiceAt(int voice) {
     return v.source != nullptr ? &v : nullptr;
 }
 
+// Whether Windows has a device to play on. XAudio2 would find out by itself,
+// but Wine's (8.0) crashes making the mastering voice without one.
+bool hasOutputDevice() {
+    IMMDeviceEnumerator* devices = nullptr;
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&devices))))
+        return false;
+    IMMDevice* device = nullptr;
+    const bool found = SUCCEEDED(devices->GetDefaultAudioEndpoint(eRender, eConsole, &device));
+    if (device != nullptr) device->Release();
+    devices->Release();
+    return found;
+}
+
 void releaseEngine() {
     Output& o = output();
     if (o.master != nullptr) o.master->DestroyVoice();
@@ -63,6 +78,10 @@ bool outputOpen() {
     // another apartment keeps it; XAudio2 works in either.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     o.comStarted = SUCCEEDED(com);
+    if (!hasOutputDevice()) {
+        releaseEngine();
+        return false;
+    }
 
     for (const wchar_t* name : {L"xaudio2_9.dll", L"xaudio2_8.dll"}) {
         o.library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

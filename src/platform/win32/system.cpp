@@ -514,10 +514,9 @@ int presentFrame() {
 int keyDown(int scanCode) {
     SystemState& s = sys();
     if (!s.running || scanCode < 0 || scanCode >= winkit::kKeyCodeCount) return 0;
-    // Key messages that arrived since the frame began count now; a close or
-    // anything else waits for the next processMessages.
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) DispatchMessageW(&msg);
+    // The state as of this frame's processMessages: asking the message queue
+    // again for every test would cost more than a key press can gain (a
+    // round trip to the server under Wine).
     const auto code = static_cast<std::size_t>(scanCode);
     return (s.keys[code] || s.padKeys[code]) ? 1 : 0;
 }
