@@ -13,11 +13,13 @@
 #include <ctime>
 #include <string>
 
+#include "platform/audio/sound_bank.h"
+#include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/random.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/pacing.h"
+#include "platform/pacing.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/shiftjis.h"
 
@@ -33,8 +35,8 @@ static_assert(sizeof kIcon48 == kIconSize * kIconSize * 4);
 
 struct SystemState {
     // Requested before initialisation.
-    int width = sdlkit::kScreenWidth;
-    int height = sdlkit::kScreenHeight;
+    int width = glkit::kScreenWidth;
+    int height = glkit::kScreenHeight;
     int refreshRate = 60;
     int iconResource = 0;
     std::string windowText;  // Shift-JIS bytes
@@ -153,6 +155,8 @@ void keepLargeBlocksInHeap() {
 #endif
 }
 
+void* loadGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
+
 }  // namespace
 
 namespace sdlkit {
@@ -251,9 +255,12 @@ int initKit() {
     s.hadFocus = false;
     s.inactive = false;
 
-    // A renderer that fails leaves a black window; the game still runs.
-    sdlkit::rendererInit();
-    sdlkit::soundInit();
+    std::string why;
+    if (!glkit::rendererInit(loadGlFunction, why)) {
+        releaseAll();
+        return -1;
+    }
+    audio::bankOpen();
 
     s.random.seed(static_cast<std::uint32_t>(monotonicNs() / 1'000'000));
     return 0;
@@ -278,9 +285,8 @@ int processMessages() {
 int shutdownKit() {
     SystemState& s = sys();
     if (!s.running) return -1;
-    sdlkit::soundShutdown();
-    sdlkit::textShutdown();
-    sdlkit::rendererShutdown();
+    audio::bankClose();
+    glkit::rendererShutdown();
     releaseAll();
     return 0;
 }
@@ -288,11 +294,13 @@ int shutdownKit() {
 int presentFrame() {
     SystemState& s = sys();
     if (!s.running) return -1;
-    sdlkit::rendererFlush();
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
+    glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
     if (s.pacing) {
         const std::int64_t now = monotonicNs();
-        const sdlkit::PaceStep step = sdlkit::paceFrame(s.deadlineNs, now, s.periodNs);
+        const pacing::PaceStep step = pacing::paceFrame(s.deadlineNs, now, s.periodNs);
         if (step.waitNs > 0) sleepUntil(now + step.waitNs);
         s.deadlineNs = step.nextDeadline;
     }
