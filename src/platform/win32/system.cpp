@@ -11,10 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio/sound_bank.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/random.h"
-#include "platform/sdl/pacing.h"
+#include "platform/pacing.h"
 #include "platform/win32/key_codes.h"
 #include "platform/win32/win32_internal.h"
 
@@ -440,6 +441,7 @@ int initKit() {
     }
     startPacing();
     winkit::gamepadsOpen();
+    audio::bankOpen();
 
     ShowWindow(s.window, SW_SHOWNORMAL);
     SetForegroundWindow(s.window);
@@ -485,6 +487,7 @@ int shutdownKit() {
     SystemState& s = sys();
     const bool wasRunning = s.running;
     if (wasRunning) {
+        audio::bankClose();
         glkit::rendererShutdown();
         if (s.sessionEnding) ShutdownBlockReasonDestroy(s.window);
         releaseAll();
@@ -504,7 +507,7 @@ int presentFrame() {
     SwapBuffers(s.gl.dc);
     if (s.pacing) {
         const std::int64_t now = monotonicNs();
-        const sdlkit::PaceStep step = sdlkit::paceFrame(s.deadlineNs, now, s.periodNs);
+        const pacing::PaceStep step = pacing::paceFrame(s.deadlineNs, now, s.periodNs);
         sleepNs(step.waitNs);
         s.deadlineNs = step.nextDeadline;
     }
