@@ -5,7 +5,7 @@ KESTRAVON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # What building and running the game needs.
 KESTRAVON_BUILD_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libx11-dev
   libpng-dev libjpeg62-turbo-dev libgl-dev libegl-dev libgl1-mesa-dri
   fonts-ipafont-gothic fonts-dejavu-core
 )

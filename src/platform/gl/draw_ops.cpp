@@ -262,7 +262,8 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     glkit::flushAll();
     const int w = x2 - x1, h = y2 - y1;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.offscreen ? g.pictureFbo : 0);
+    glReadBuffer(g.offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     // GL rows run bottom-up; the file writer takes the top row first.
     glReadPixels(x1, glkit::kScreenHeight - y2, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g.readback.data());
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;

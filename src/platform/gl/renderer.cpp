@@ -147,6 +147,49 @@ GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::st
     return program;
 }
 
+// The off-screen picture: colour and depth at the picture's size, made once.
+bool makePictureTarget() {
+    if (g.pictureFbo) return true;
+    glGenFramebuffers(1, &g.pictureFbo);
+    glGenRenderbuffers(1, &g.pictureColour);
+    glGenRenderbuffers(1, &g.pictureDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.pictureColour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kScreenWidth, kScreenHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.pictureDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kScreenWidth, kScreenHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.pictureFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.pictureColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.pictureDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    // Without it the picture keeps going straight to the window, unscaled.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &g.pictureFbo);
+    glDeleteRenderbuffers(1, &g.pictureColour);
+    glDeleteRenderbuffers(1, &g.pictureDepth);
+    g.pictureFbo = g.pictureColour = g.pictureDepth = 0;
+    return false;
+}
+
+// Puts the off-screen picture into the window at the largest size that keeps
+// its 2:1, centred between black bars: texel for texel (nearest) at a whole
+// multiple of its size, filtered otherwise.
+void showPicture(int drawableWidth, int drawableHeight) {
+    int width = drawableWidth, height = drawableWidth / 2;
+    if (static_cast<long>(drawableWidth) * kScreenHeight > static_cast<long>(drawableHeight) * kScreenWidth) {
+        height = drawableHeight;
+        width = drawableHeight * 2;
+    }
+    const bool wholeMultiple = width % kScreenWidth == 0 && width / kScreenWidth == height / kScreenHeight;
+    const int x = (drawableWidth - width) / 2, y = (drawableHeight - height) / 2;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.pictureFbo);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                      wholeMultiple ? GL_NEAREST : GL_LINEAR);
+}
+
 }  // namespace
 
 bool rendererInit(ProcLoader load, std::string& why) {
@@ -258,6 +301,9 @@ void rendererShutdown() {
     if (g.primProgram) glDeleteProgram(g.primProgram);
     if (g.plainProgram) glDeleteProgram(g.plainProgram);
     if (g.modelProgram) glDeleteProgram(g.modelProgram);
+    if (g.pictureFbo) glDeleteFramebuffers(1, &g.pictureFbo);
+    if (g.pictureColour) glDeleteRenderbuffers(1, &g.pictureColour);
+    if (g.pictureDepth) glDeleteRenderbuffers(1, &g.pictureDepth);
     g = Renderer{};
     gl = GlFunctions{};
 }
@@ -268,8 +314,21 @@ void rendererFlush() {
     if (g.ready) flushAll();
 }
 
-void rendererPresent(int /*drawableWidth*/, int /*drawableHeight*/) {
-    if (g.ready) flushAll();
+void bindPictureTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, g.offscreen ? g.pictureFbo : 0);
+    glViewport(0, 0, kScreenWidth, kScreenHeight);
+}
+
+void rendererPresent(int drawableWidth, int drawableHeight) {
+    if (!g.ready) return;
+    flushAll();
+    if (g.offscreen && drawableWidth > 0 && drawableHeight > 0)
+        showPicture(drawableWidth, drawableHeight);
+    // The next frame goes where this window size wants it. A window of the
+    // picture's own size shows it without any further pass.
+    const bool native = drawableWidth == kScreenWidth && drawableHeight == kScreenHeight;
+    g.offscreen = !native && makePictureTarget();
+    bindPictureTarget();
 }
 
 }  // namespace glkit

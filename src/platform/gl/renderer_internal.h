@@ -81,6 +81,12 @@ struct Renderer {
     GLuint modelProgram = 0;
     GLint uModelViewProj = -1, uModelEye = -1;
 
+    // The game picture is drawn straight into the window while the window
+    // shows it at its own size, and otherwise into this off-screen target,
+    // which the showing scales into the window.
+    GLuint pictureFbo = 0, pictureColour = 0, pictureDepth = 0;
+    bool offscreen = false;
+
     GLuint flatVao = 0, flatVbo = 0;
     GLuint spaceVao = 0, spaceVbo = 0;
     GLuint instanceVbo = 0;
@@ -144,6 +150,10 @@ void pushQuad(const float x[4], const float y[4], const float u[4], const float 
 void pushRect(float x1, float y1, float x2, float y2, Colour colour);
 bool exactQuad(const GpuImage& image, const float x[4], const float y[4], const float u[4]);
 GpuImage* imageOf(int handle);
+
+// renderer.cpp
+// The framebuffer the game picture is drawn into, bound for drawing and reading.
+void bindPictureTarget();
 
 // models.cpp
 GpuModel* modelOf(int handle);
