@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,9 @@
 #include "platform/audio/sound_bank.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
+#include "platform/files.h"
 #include "platform/random.h"
+#include "platform/session_end.h"
 #include "platform/pacing.h"
 #include "platform/win32/key_codes.h"
 #include "platform/win32/win32_internal.h"
@@ -62,12 +63,6 @@ SystemState& sys() {
     static SystemState s;
     return s;
 }
-
-// A console close (Ctrl+C, the console window closed) comes on a thread of
-// its own; it asks the frame loop to end and waits for the shutdown's writes.
-std::atomic<bool> g_closeRequested{false};
-std::atomic<DWORD> g_mainThread{0};
-HANDLE g_shutdownDone = nullptr;   // manual-reset event, set when shutdownKit has run
 
 std::int64_t monotonicNs() {
     static const std::int64_t frequency = [] {
@@ -206,28 +201,7 @@ void pumpMessages() {
         }
         DispatchMessageW(&msg);
     }
-    if (g_closeRequested.load()) requestClose();
-}
-
-BOOL WINAPI consoleHandler(DWORD event) {
-    switch (event) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            g_closeRequested.store(true);
-            if (const DWORD thread = g_mainThread.load(); thread != 0)
-                PostThreadMessageW(thread, WM_NULL, 0, 0);
-            // After a close event the process ends when this returns: wait
-            // (within the few seconds Windows allows) for the shutdown to
-            // write the save and the score board.
-            if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && g_shutdownDone != nullptr)
-                WaitForSingleObject(g_shutdownDone, 4500);
-            return TRUE;
-        default:
-            return FALSE;
-    }
+    if (sessionend::requested()) requestClose();
 }
 
 HICON loadIcon(HINSTANCE instance, int resource, int sizeMetricX, int sizeMetricY) {
@@ -327,6 +301,15 @@ void startPacing() {
     s.deadlineNs = 0;
 }
 
+// Tells the player why the game cannot start, and leaves nothing behind.
+int failStart(const std::string& cause) {
+    std::string line = "KESTRAVON cannot start: " + cause;
+    if (line.back() != '.') line += '.';
+    winkit::tellPlayer(line);
+    releaseAll();
+    return -1;
+}
+
 }  // namespace
 
 namespace winkit {
@@ -357,7 +340,7 @@ std::wstring wideFromUtf8(const std::string& utf8) {
 
 void tellPlayer(const std::string& utf8Line) {
     if (HANDLE err = GetStdHandle(STD_ERROR_HANDLE); err != nullptr && err != INVALID_HANDLE_VALUE) {
-        const std::string line = "kestravon: " + utf8Line + "\n";
+        const std::string line = utf8Line + "\n";
         DWORD written = 0;
         WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
@@ -409,36 +392,22 @@ int initKit() {
     SystemState& s = sys();
     if (s.running) return 0;
     s.instance = GetModuleHandleW(nullptr);
+    sessionend::watch();
 
     const std::wstring title = winkit::wideFromShiftJis(s.windowText);
     s.instanceClaim = winkit::claimInstance(title);
-    if (s.instanceClaim == nullptr) return -1;
+    if (s.instanceClaim == nullptr) return kAnotherCopy;
 
-    if (g_shutdownDone == nullptr) g_shutdownDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_mainThread.store(GetCurrentThreadId());
-    SetConsoleCtrlHandler(consoleHandler, TRUE);
-
-    if (!registerWindowClass(title)) {
-        releaseAll();
-        winkit::tellPlayer("cannot open the game window (the window class was refused).");
-        return -1;
-    }
+    if (!registerWindowClass(title)) return failStart("the window class was refused");
     s.window = createWindow(title, s.width, s.height);
-    if (s.window == nullptr) {
-        releaseAll();
-        winkit::tellPlayer("cannot open the game window.");
-        return -1;
-    }
+    if (s.window == nullptr) return failStart("the window could not be created");
     applyIcon();
 
     std::string why;
-    if (!winkit::createGlContext(s.window, s.gl, why) || !glkit::rendererInit(winkit::glProcAddress, why)) {
-        releaseAll();
-        winkit::tellPlayer("this computer's graphics driver offers no OpenGL 3.3, which the game "
-                           "needs to draw (" + why + "). Installing the driver from the maker of "
-                           "the graphics card usually adds it.");
-        return -1;
-    }
+    if (!winkit::createGlContext(s.window, s.gl, why) || !glkit::rendererInit(winkit::glProcAddress, why))
+        return failStart("OpenGL 3.3 is not available (" + why + "). The graphics card "
+                         "maker's driver usually brings it; the one Windows installs by "
+                         "itself often does not");
     startPacing();
     winkit::gamepadsOpen();
     audio::bankOpen();
@@ -485,6 +454,7 @@ int processMessages() {
 
 int shutdownKit() {
     SystemState& s = sys();
+    files::releaseLocks();
     const bool wasRunning = s.running;
     if (wasRunning) {
         audio::bankClose();
@@ -492,10 +462,15 @@ int shutdownKit() {
         if (s.sessionEnding) ShutdownBlockReasonDestroy(s.window);
         releaseAll();
     }
-    // The save and the score board are written before the kit shuts down: a
-    // console close waiting for them may let the process end now.
-    if (g_shutdownDone != nullptr) SetEvent(g_shutdownDone);
+    // The game writes its files before it shuts the kit down.
+    winkit::sessionEndWritten();
     return wasRunning ? 0 : -1;
+}
+
+int tellPlayer(const char* text) {
+    if (text == nullptr) return -1;
+    winkit::tellPlayer(text);
+    return 0;
 }
 
 int presentFrame() {

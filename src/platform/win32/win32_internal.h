@@ -46,6 +46,10 @@ void gamepadsDeviceChange();
 // Polls the pads; down[code] is set for every key a pressed button maps to.
 void gamepadsPoll(std::array<std::uint8_t, 256>& down);
 
+// session_end_win32.cpp: the shutdown has written the player's files; a
+// console close waiting for that may let the process end now.
+void sessionEndWritten();
+
 // instance_lock.cpp: one copy per desktop session, by window text.
 // The mutex handle to hold, or nullptr when another copy holds it.
 HANDLE claimInstance(const std::wstring& windowText);
