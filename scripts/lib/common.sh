@@ -12,7 +12,7 @@ KESTRAVON_BUILD_PACKAGES=(
 # What the tests need on top: GoogleTest, an X server, real key events, image
 # tools for the picture checks, clang for the fuzz targets.
 KESTRAVON_TEST_PACKAGES=(
-  libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib
+  libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
   clang libclang-rt-14-dev
 )
 
