@@ -8,7 +8,27 @@ Run against the Windows build through --launcher (Wine); not a Linux test."""
 import struct
 import time
 
-from e2e_support import BOARD, HEIGHT, SAVE, WIDTH, Game, WorkFolder, check, run, sjis
+from Xlib import X
+
+from e2e_support import (BOARD, HEIGHT, SAVE, TITLE, WIDTH, Failure, Game, WorkFolder, check, run,
+                         sjis)
+
+
+def shown_window_titled(game, timeout):
+    """The mapped window with the game's title (the game's own window may
+    exist unshown beside the message box)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        check(game.process.poll() is None, "the game ended before the player read why")
+        for window in game.display.screen().root.query_tree().children:
+            try:
+                shown = window.get_attributes().map_state == X.IsViewable
+            except Exception:
+                continue
+            if shown and game._title_of(window) == TITLE:
+                return window
+        time.sleep(0.2)
+    raise Failure("no message box titled %r within %.0f s" % (TITLE, timeout))
 
 
 def test(args):
@@ -21,7 +41,7 @@ def test(args):
                 env={"MESA_GL_VERSION_OVERRIDE": "3.0", "MESA_GLSL_VERSION_OVERRIDE": "130"})
     try:
         # The message box carries the game's title; no game window shows.
-        box = game.wait_window(60)
+        game.window = shown_window_titled(game, 60)
         time.sleep(1.0)
         check(game.drawing_area() != (WIDTH, HEIGHT), "a game window opened without OpenGL 3.3")
         check(game.process.poll() is None, "the game ended before the player read why")
@@ -37,7 +57,6 @@ def test(args):
         check(board.startswith(b"\r\n\r\n-----8" + sjis("回目") + b"-----"),
               "score board starts %r" % board[:40])
         check(b"\r\n" + sjis("ステージ1:noplay") in board, "no stage played, yet %r" % board)
-        del box
     finally:
         game.kill()
         folder.remove()
