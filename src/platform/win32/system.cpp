@@ -38,6 +38,8 @@ struct SystemState {
     std::wstring className;
     bool classRegistered = false;
     HWND window = nullptr;
+    int drawableWidth = glkit::kScreenWidth;   // the client area, in pixels
+    int drawableHeight = glkit::kScreenHeight;
     winkit::GlContext gl;
     HANDLE instanceClaim = nullptr;
     bool timerPeriodSet = false;
@@ -476,9 +478,15 @@ int tellPlayer(const char* text) {
 int presentFrame() {
     SystemState& s = sys();
     if (!s.running) return -1;
+    // A minimised window has no client area; the picture keeps the size it
+    // had, so the renderer does not switch targets for one frame.
     RECT client{};
     GetClientRect(s.window, &client);
-    glkit::rendererPresent(client.right - client.left, client.bottom - client.top);
+    if (client.right > client.left && client.bottom > client.top) {
+        s.drawableWidth = client.right - client.left;
+        s.drawableHeight = client.bottom - client.top;
+    }
+    glkit::rendererPresent(s.drawableWidth, s.drawableHeight);
     SwapBuffers(s.gl.dc);
     if (s.pacing) {
         const std::int64_t now = monotonicNs();
