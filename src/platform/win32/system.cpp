@@ -5,24 +5,22 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/audio/sound_bank.h"
+#include "platform/files.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
-#include "platform/files.h"
+#include "platform/pacing.h"
 #include "platform/random.h"
 #include "platform/session_end.h"
-#include "platform/pacing.h"
 #include "platform/win32/key_codes.h"
 #include "platform/win32/win32_internal.h"
 
 namespace {
 
-constexpr int kIconResource = 101;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
 
