@@ -2,6 +2,7 @@
 // screen and the window expect.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -126,8 +127,10 @@ TEST(AssetgenIcon, InitialiserHoldsTheIconRowsTopFirst) {
 // Reads the .ico back the way Windows does: directory, then each entry's
 // header, colour rows bottom-up in BGRA and the transparency mask.
 TEST(AssetgenIcon, IcoFileHoldsTheIconAtEachSizeWithItsMask) {
-    const assetgen::Image icon = assetgen::iconImage();
-    const std::vector<std::uint8_t> ico = assetgen::iconFile(icon);
+    const int sizes[] = {48, 32, 16};
+    std::vector<assetgen::Image> pictures;
+    for (int size : sizes) pictures.push_back(assetgen::iconImage(size));
+    const assetgen::Bytes ico = assetgen::iconFile(pictures);
     auto u16 = [&](std::size_t at) { return static_cast<unsigned>(ico.at(at) | ico.at(at + 1) << 8); };
     auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
     ASSERT_GE(ico.size(), 6u);
@@ -136,7 +139,6 @@ TEST(AssetgenIcon, IcoFileHoldsTheIconAtEachSizeWithItsMask) {
     ASSERT_EQ(u16(4), 3u);
 
     std::size_t expectedOffset = 6 + 3 * 16;
-    const int sizes[] = {48, 32, 16};
     for (int e = 0; e < 3; ++e) {
         SCOPED_TRACE(sizes[e]);
         const std::size_t dir = 6 + static_cast<std::size_t>(e) * 16;
@@ -156,7 +158,7 @@ TEST(AssetgenIcon, IcoFileHoldsTheIconAtEachSizeWithItsMask) {
         EXPECT_EQ(u32(offset + 8), static_cast<unsigned>(size * 2));
         EXPECT_EQ(u16(offset + 14), 32u);
 
-        const assetgen::Image picture = size == 48 ? icon : assetgen::shrinkImage(icon, size);
+        const assetgen::Image& picture = pictures[static_cast<std::size_t>(e)];
         const std::size_t pixels = offset + 40;
         const std::size_t mask = pixels + static_cast<std::size_t>(size) * size * 4;
         int masked = 0;
@@ -173,7 +175,7 @@ TEST(AssetgenIcon, IcoFileHoldsTheIconAtEachSizeWithItsMask) {
                 ASSERT_EQ(clear, want[3] == 0) << x << "," << y;
                 masked += clear;
             }
-        // Corners of the rounded tile are see-through at every size; the centre is not.
+        // The rounded tile's corners are (nearly, at 16 px) see-through; the centre is not.
         if (size == 48) {
             EXPECT_GT(masked, 0);
         }
@@ -181,6 +183,47 @@ TEST(AssetgenIcon, IcoFileHoldsTheIconAtEachSizeWithItsMask) {
         EXPECT_EQ(picture.rgba[((size / 2) * size + size / 2) * 4 + 3], 255);
     }
     EXPECT_EQ(expectedOffset, ico.size());
+}
+
+// The desktop's icons show the window icon's picture at their own size: each,
+// averaged down to 48 px, is close to the 48 px icon, with sharp edges of its
+// own (clear corners, an opaque centre).
+TEST(AssetgenIcon, DesktopSizesShowTheWindowIconsPicture) {
+    const assetgen::Image small = assetgen::iconImage();
+    for (const int size : assetgen::kDesktopIconSizes) {
+        SCOPED_TRACE(size);
+        const assetgen::Image icon = assetgen::iconImage(size);
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        ASSERT_EQ(icon.rgba.size(), static_cast<std::size_t>(size) * size * 4);
+        EXPECT_EQ(icon.rgba[3], 0);
+        EXPECT_EQ(icon.rgba[((size / 2) * size + size / 2) * 4 + 3], 255);
+        // A pixel one in from the corner of the tile is still clear at any size.
+        EXPECT_EQ(icon.rgba[(1 * size + 1) * 4 + 3], 0);
+
+        // Premultiplied box average of each 48 px cell; the sizes are not all
+        // multiples of 48, so a cell takes the pixels whose centres fall in it.
+        double totalDifference = 0;
+        for (int cy = 0; cy < 48; ++cy)
+            for (int cx = 0; cx < 48; ++cx) {
+                double sum[4] = {0, 0, 0, 0};
+                int count = 0;
+                for (int y = cy * size / 48; y < (cy + 1) * size / 48; ++y)
+                    for (int x = cx * size / 48; x < (cx + 1) * size / 48; ++x) {
+                        const std::uint8_t* p = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+                        for (int c = 0; c < 3; ++c) sum[c] += p[c] * p[3] / 255.0;
+                        sum[3] += p[3];
+                        ++count;
+                    }
+                const std::uint8_t* q = &small.rgba[(static_cast<std::size_t>(cy) * 48 + cx) * 4];
+                for (int c = 0; c < 4; ++c) {
+                    const double reference = c < 3 ? q[c] * q[3] / 255.0 : q[3];
+                    totalDifference += std::abs(sum[c] / count - reference);
+                }
+            }
+        const double meanDifference = totalDifference / (48.0 * 48.0 * 4.0);
+        EXPECT_LT(meanDifference, 4.0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Generates the game's DATA folder and the window icon (as pixels to compile
-// in, and as the Windows .ico file), deterministically.
+// Generates the game's DATA folder and the icons, deterministically.
 // Usage: assetgen DATA_DIR GENERATED_DIR [FIRST_SAVE_FILE]
+// GENERATED_DIR receives the window icon's source (icon48.inc), the Windows
+// program's icon file (kestravon.ico) and the desktop icons (icon-48.png,
+// icon-128.png, icon-256.png).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -33,13 +35,21 @@ int main(int argc, char** argv) {
     const std::string genDir = argv[2];
     try {
         std::remove((dataDir + "/.complete").c_str());
-        const assetgen::Image iconImage = assetgen::iconImage();
-        const std::string icon = assetgen::iconInitialiser(iconImage);
+        const std::string icon = assetgen::iconInitialiser(assetgen::iconImage());
         if (!writeFile(genDir + "/icon48.inc", icon.data(), icon.size())) {
             std::fprintf(stderr, "assetgen: cannot write %s/icon48.inc\n", genDir.c_str());
             return 1;
         }
-        const std::vector<std::uint8_t> ico = assetgen::iconFile(iconImage);
+        for (const int size : assetgen::kDesktopIconSizes) {
+            const std::string name = genDir + "/icon-" + std::to_string(size) + ".png";
+            const assetgen::Bytes png = assetgen::encodePng(assetgen::iconImage(size));
+            if (!writeFile(name, png.data(), png.size())) {
+                std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
+                return 1;
+            }
+        }
+        const assetgen::Bytes ico = assetgen::iconFile({assetgen::iconImage(48), assetgen::iconImage(32),
+                                                        assetgen::iconImage(16)});
         if (!writeFile(genDir + "/kestravon.ico", ico.data(), ico.size())) {
             std::fprintf(stderr, "assetgen: cannot write %s/kestravon.ico\n", genDir.c_str());
             return 1;
