@@ -354,7 +354,11 @@ class PrivateXServer:
         for proc in (self.manager, self.process):
             if proc is not None and proc.poll() is None:
                 proc.terminate()
-                proc.wait()
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
 
 
 def root_pixels(x_display, x, y, width, height):
