@@ -752,18 +752,25 @@ int main(int argc, char** argv) {
 
     std::printf("\nframe-cost ratio: %.2f (heaviest median: %s)\n", worstMedian, worstMedianAt.c_str());
     std::printf("worst p99 ratio: %.2f (%s)\n", worstP99, worstP99At.c_str());
+    // The no-op driver keeps what it is given (gigabytes over a run): its
+    // memory says nothing about the game's.
+    const bool noop = std::getenv("GALLIUM_NOOP") != nullptr;
     double worstMemoryMb = 0;
-    std::printf("peak memory over a bare window (%.1f MB):", bareKb / 1024.0);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const double mb = (static_cast<double>(results[i].peakKb) - bareKb) / 1024.0;
-        worstMemoryMb = std::max(worstMemoryMb, mb);
-        std::printf(" %s %+.1f MB;", kViewTitles[views[i]], mb);
+    if (noop) {
+        std::printf("peak memory: not measured under GALLIUM_NOOP\n");
+    } else {
+        std::printf("peak memory over a bare window (%.1f MB):", bareKb / 1024.0);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const double mb = (static_cast<double>(results[i].peakKb) - bareKb) / 1024.0;
+            worstMemoryMb = std::max(worstMemoryMb, mb);
+            std::printf(" %s %+.1f MB;", kViewTitles[views[i]], mb);
+        }
+        std::printf("\n");
     }
-    std::printf("\n");
     std::printf("targets: heaviest median <= %.0fx empty: %s; every p99 <= %.0fx: %s; memory <= %.0f MB: %s\n",
                 kMedianTarget, worstMedian <= kMedianTarget ? "met" : "MISSED", kP99Target,
                 worstP99 <= kP99Target ? "met" : "MISSED", kMemoryTargetMb,
-                worstMemoryMb <= kMemoryTargetMb ? "met" : "MISSED");
+                noop ? "-" : worstMemoryMb <= kMemoryTargetMb ? "met" : "MISSED");
     std::printf("start-up to first frame: %.1f ms (bare window %.1f ms, ratio %.2f; medians of %zu)\n",
                 median(starts.gameMs), median(starts.bareMs),
                 median(starts.bareMs) > 0 ? median(starts.gameMs) / median(starts.bareMs) : 0.0,
