@@ -53,12 +53,13 @@ TEST(AssetgenBlock, EveryStageIsA30UnitCubeWithOutwardFaces) {
         SCOPED_TRACE(stage);
         const assetgen::Mesh mesh = assetgen::blockMesh(stage);
         // Up to a thousand are in view in the first-person view of stage 2.
-        EXPECT_LE(mesh.triangleCount(), 80);
+        EXPECT_LE(mesh.triangleCount(), 64);
         const MqoModel m = parsed(mesh);
         ASSERT_FALSE(m.vertices.empty());
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_NEAR(m.boundsMin[axis], -15.0f, 0.01f);
-            EXPECT_NEAR(m.boundsMax[axis], 15.0f, 0.01f);
+            // Along +z the body ends at its face, the panel plate being left out with it.
+            EXPECT_NEAR(m.boundsMax[axis], axis == 2 ? 14.0f : 15.0f, 0.01f);
         }
         // The block is convex round its centre, and its face plates lie on its
         // faces, so every triangle must face away from the centre; one that
@@ -72,16 +73,16 @@ TEST(AssetgenBlock, EveryStageIsA30UnitCubeWithOutwardFaces) {
             EXPECT_GT(centroid[0] * n[0] + centroid[1] * n[1] + centroid[2] * n[2], 5.0)
                 << "triangle " << i / 3;
         }
-        // The closed body (29^3 less its chamfers) and the open plates on it
-        // enclose a positive volume only if their faces point outwards.
-        const double volume = signedVolume(m);
-        EXPECT_GT(volume, 23000.0);
-        // The face towards the chase camera (-z) is lit and carries the panel
-        // at the cube's surface.
-        bool facesViewer = false;
-        for (const MqoVertex& v : m.vertices)
-            if (v.position[2] < -14.99f && v.normal[2] < -0.99f) facesViewer = true;
-        EXPECT_TRUE(facesViewer);
+        // Every camera stands at z 0 or in front of it (-z): the face looking
+        // along +z, never seen, is left out, and so nothing looks that way...
+        int towardsCameras = 0;
+        for (std::size_t i = 0; i < m.vertices.size(); i += 3) {
+            EXPECT_LT(m.vertices[i].normal[2], 0.99f) << "triangle " << i / 3 << " looks along +z";
+            // ...while the face towards the chase and side cameras (-z) is
+            // there and carries the panel at the cube's surface.
+            if (m.vertices[i].position[2] < -13.99f && m.vertices[i].normal[2] < -0.99f) ++towardsCameras;
+        }
+        EXPECT_GE(towardsCameras, 6);   // face, rim and panel, two triangles each
     }
 }
 
