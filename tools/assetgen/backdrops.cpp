@@ -338,7 +338,7 @@ void skyWall(Mesh& m, const Side& side, const std::vector<Band>& bands, const Sk
 double ceilingAt(double fromCourse) { return kApexY + (kCeilingY - kApexY) * fromCourse / kWallDistance; }
 
 void ceiling(Mesh& m, const std::vector<SkyStop>& stops, Palette& paint) {
-    constexpr int kBands = 10;
+    constexpr int kBands = 4;
     constexpr double kEyeY = -300.0;   // a height within the band, where the gradient is judged
     const double top = stops.back().y;
     for (int sideSign : {1, -1}) {
@@ -664,12 +664,14 @@ void buildTowers(Mesh& m, Rng& rng, const Side& side, double fromCourse, double 
     const int frontFace = side.sign > 0 ? kFront : kBack;
     const double z0 = std::min(zFront, zBack), z1 = std::max(zFront, zBack);
     for (const Tower& t : row) {
-        m.box(t.x0, kGroundY, z0, t.x1, t.top, z1, bodyMat, frontFace | kLeft | kRight | kTop);
+        // Seen down the course, the near side shows no tower's far (+x) side.
+        const int sides = side.sign > 0 ? (kLeft | kRight) : kLeft;
+        m.box(t.x0, kGroundY, z0, t.x1, t.top, z1, bodyMat, frontFace | sides | kTop);
         if (t.crownTop > t.top) {
             const double c0 = t.x0 + t.crownInset, c1 = t.x1 - t.crownInset;
             const double cz0 = side.z(fromCourse + depth * 0.2), cz1 = side.z(fromCourse + depth * 0.8);
             m.box(c0, t.top, std::min(cz0, cz1), c1, t.crownTop, std::max(cz0, cz1), bodyMat,
-                  frontFace | kLeft | kRight | kTop);
+                  frontFace | sides | kTop);
             if (t.beacon) {
                 const double bx = (t.x0 + t.x1) * 0.5, by = t.crownTop + 40.0;
                 const double bz = side.z(fromCourse + depth * 0.2 - 2.0);
@@ -689,7 +691,7 @@ Mesh cityBackdrop() {
                                      {-300, {0.030, 0.070, 0.120}},
                                      {1500, {0.015, 0.030, 0.080}},
                                      {6000, {0.004, 0.008, 0.035}}};
-    const std::vector<Band> bands = skyBands(stops, 4);
+    const std::vector<Band> bands = skyBands(stops, 2);
     int starMats[3];
     starMaterials(m, {0.85, 0.92, 1.0}, starMats);
     const int moonMat = glowMaterial(m, "moon", {0.62, 0.72, 0.80});
@@ -713,9 +715,9 @@ Mesh cityBackdrop() {
         const std::vector<Tower> far = towerRow(rng, kRoomLeft, kRoomRight, -1400.0, 1600.0, 0.0, 40.0);
         // Lit windows are many small triangles; the near side is only seen
         // at a slant, down the course, and gets fewer of them.
-        const double lit = side.sign > 0 ? 1.0 : 0.5;
+        const double lit = side.sign > 0 ? 1.0 : 0.4;
         const Skyline skyline = paintTowers(m, rng, side, far, paint(bakedLight(farTower, side.towardsCourse())),
-                                            farWindows, 2, 0.06 * lit);
+                                            farWindows, 2, side.sign > 0 ? 0.06 : 0.0);
         skyWall(m, side, bands, skyline, paint);
         wallStars(m, rng, side, skyline, 350, -600.0, starMats);
         const double nearFrom = side.sign > 0 ? -3600.0 : 0.0;
@@ -738,7 +740,7 @@ Mesh ridgeBackdrop() {
                                      {0, {0.200, 0.050, 0.180}},
                                      {2000, {0.080, 0.020, 0.120}},
                                      {7000, {0.015, 0.004, 0.040}}};
-    const std::vector<Band> bands = skyBands(stops, 4);
+    const std::vector<Band> bands = skyBands(stops, 2);
     int starMats[3];
     starMaterials(m, {1.0, 0.85, 0.95}, starMats);
     const int moonMat = glowMaterial(m, "moon", {0.90, 0.70, 0.78});
@@ -869,7 +871,7 @@ Mesh archBackdrop() {
                                      {-200, {0.260, 0.090, 0.030}},
                                      {2000, {0.110, 0.030, 0.030}},
                                      {7000, {0.025, 0.006, 0.015}}};
-    const std::vector<Band> bands = skyBands(stops, 4);
+    const std::vector<Band> bands = skyBands(stops, 2);
     int starMats[3];
     starMaterials(m, {1.0, 0.85, 0.7}, starMats);
     valley(m, glowMaterial(m, "ground", {0.028, 0.012, 0.008}));
@@ -928,7 +930,7 @@ Mesh gridBackdrop() {
                                      {0, {0.200, 0.020, 0.240}},
                                      {2500, {0.070, 0.010, 0.140}},
                                      {8000, {0.012, 0.002, 0.035}}};
-    const std::vector<Band> bands = skyBands(stops, 5);
+    const std::vector<Band> bands = skyBands(stops, 3);
     int starMats[3];
     starMaterials(m, {0.90, 0.80, 1.0}, starMats);
     ceiling(m, stops, paint);
