@@ -5,7 +5,9 @@
 //
 // Run under an X server (DISPLAY). Goes through the kit (initKit,
 // presentFrame) with pacing off (KESTRAVON_NO_PACING=1) and waits for the GPU
-// (glFinish) after every frame, so the figures are the drawing cost only.
+// (glFinish) after every frame, so the figures are the drawing cost only. The
+// models are the game's, from the DATA folder of the build; without them it
+// exits non-zero.
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -23,100 +25,6 @@
 #include "platform/gl/gl_backend.h"
 
 namespace {
-
-const char kHeader[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
-
-std::string material(const char* name, float r, float g, float b) {
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "\t\"%s\" shader(3) col(%.3f %.3f %.3f 1.000) dif(0.800) amb(0.600) emi(0.200) "
-                  "spc(0.300) power(20.00)\r\n",
-                  name, r, g, b);
-    return line;
-}
-
-// A box of the given half sizes: 8 vertices, 6 quads.
-std::string boxModel(float hx, float hy, float hz, float r, float g, float b) {
-    std::string s = kHeader;
-    s += "Material 1 {\r\n" + material("m", r, g, b) + "}\r\nObject \"box\" {\r\n\tvertex 8 {\r\n";
-    for (int i = 0; i < 8; ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "\t\t%.1f %.1f %.1f\r\n", (i & 1) ? hx : -hx, (i & 2) ? hy : -hy,
-                      (i & 4) ? hz : -hz);
-        s += line;
-    }
-    s += "\t}\r\n\tface 6 {\r\n";
-    const char* quads[6] = {"4 6 7 5", "0 1 3 2", "7 3 1 5", "2 6 4 0", "2 3 7 6", "4 5 1 0"};
-    for (const char* q : quads) s += std::string("\t\t4 V(") + q + ") M(0)\r\n";
-    s += "\t}\r\n}\r\nEof\r\n";
-    return s;
-}
-
-// A coin: a 24-sided disc of radius 12 and thickness 3, standing in the xy plane.
-std::string coinModel() {
-    const int n = 24;
-    std::string s = kHeader;
-    s += "Material 1 {\r\n" + material("gold", 1.0f, 0.85f, 0.1f) + "}\r\nObject \"coin\" {\r\n";
-    s += "\tvertex " + std::to_string(2 * n) + " {\r\n";
-    for (int side = 0; side < 2; ++side)
-        for (int i = 0; i < n; ++i) {
-            const double a = 2 * 3.14159265358979 * i / n;
-            char line[96];
-            std::snprintf(line, sizeof line, "\t\t%.3f %.3f %.1f\r\n", 12 * std::cos(a), 12 * std::sin(a),
-                          side ? 1.5 : -1.5);
-            s += line;
-        }
-    s += "\t}\r\n\tface " + std::to_string(3 * n) + " {\r\n";
-    for (int i = 0; i < n; ++i) {
-        const int j = (i + 1) % n;
-        char line[128];
-        std::snprintf(line, sizeof line, "\t\t4 V(%d %d %d %d) M(0)\r\n", i, j, n + j, n + i);
-        s += line;
-        std::snprintf(line, sizeof line, "\t\t3 V(%d %d %d) M(0)\r\n", 0, j, i);
-        if (i != 0 && j != 0) s += line; else s += "\t\t3 V(0 1 2) M(0)\r\n";
-        std::snprintf(line, sizeof line, "\t\t3 V(%d %d %d) M(0)\r\n", n, n + i, n + j);
-        if (i != 0 && j != 0) s += line; else s += "\t\t3 V(24 25 26) M(0)\r\n";
-    }
-    s += "\t}\r\n}\r\nEof\r\n";
-    return s;
-}
-
-// The backdrop: a wall of 40 x 10 boxes, far behind the course.
-std::string backdropModel() {
-    std::string s = kHeader;
-    s += "Material 2 {\r\n" + material("a", 0.2f, 0.2f, 0.5f) + material("b", 0.5f, 0.2f, 0.3f) +
-         "}\r\nObject \"wall\" {\r\n";
-    const int cols = 40, rows = 10;
-    s += "\tvertex " + std::to_string(cols * rows * 4) + " {\r\n";
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const float x0 = -4000.0f + c * 400.0f, y0 = -3000.0f + r * 400.0f;
-            const float xs[4] = {x0, x0, x0 + 380, x0 + 380}, ys[4] = {y0, y0 + 380, y0 + 380, y0};
-            for (int k = 0; k < 4; ++k) {
-                char line[96];
-                std::snprintf(line, sizeof line, "\t\t%.1f %.1f %.1f\r\n", xs[k], ys[k], (c % 3) * 100.0f);
-                s += line;
-            }
-        }
-    s += "\t}\r\n\tface " + std::to_string(cols * rows) + " {\r\n";
-    for (int q = 0; q < cols * rows; ++q) {
-        char line[96];
-        std::snprintf(line, sizeof line, "\t\t4 V(%d %d %d %d) M(%d)\r\n", 4 * q + 3, 4 * q + 2, 4 * q + 1,
-                      4 * q, q % 2);
-        s += line;
-    }
-    s += "\t}\r\n}\r\nEof\r\n";
-    return s;
-}
-
-int loadModelText(const char* name, const std::string& text) {
-    const std::string path = std::string("/tmp/frame_cost_bench_") + name + ".mqo";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return -1;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return kit::loadModel(path.c_str());
-}
 
 // FRAME_COST_SKIP leaves parts of the busy frame out to see what they cost:
 // any of the letters b (backdrop), m (blocks and coins), l (labels),
@@ -254,7 +162,7 @@ int main(int argc, char** argv) {
     kit::setDepthWrite(1);
     kit::setCameraClip(10.0f, 20000.0f);
     Scene scene;
-    // The game's own models when the built DATA folder is next to us, else stand-ins.
+    // The game's own models, from the DATA folder the build puts beside us.
     std::string data;
     if (char* base = SDL_GetBasePath()) {
         data = std::string(base) + "../game/DATA/";
@@ -263,16 +171,15 @@ int main(int argc, char** argv) {
     scene.block = kit::loadModel((data + "block2.mqo").c_str());
     scene.coin = kit::loadModel((data + "coinlite.mqo").c_str());
     scene.backdrop = kit::loadModel((data + "back.mqo").c_str());
-    const bool ownModels = scene.block >= 0 && scene.coin >= 0 && scene.backdrop >= 0;
-    if (!ownModels) {
-        scene.block = loadModelText("block", boxModel(15, 15, 15, 0.3f, 0.6f, 1.0f));
-        scene.coin = loadModelText("coin", coinModel());
-        scene.backdrop = loadModelText("back", backdropModel());
-    }
-    std::printf("models: %s\n", ownModels ? (data + "{block2,coinlite,back}.mqo").c_str() : "stand-ins");
     scene.font = kit::CreateFontToHandle("Meiryo UI", 16, 8, kit::kFontAntialiasEdge8x8, -1, -1, 0, -1);
-    std::printf("handles: block %#x coin %#x backdrop %#x font %#x\n", scene.block, scene.coin, scene.backdrop,
-                scene.font);
+    // Frames without their models or text would time next to nothing.
+    if (scene.block < 0 || scene.coin < 0 || scene.backdrop < 0 || scene.font < 0) {
+        std::fprintf(stderr, "frame_cost_bench: could not load %s{block2,coinlite,back}.mqo or a font\n",
+                     data.c_str());
+        kit::shutdownKit();
+        return 2;
+    }
+    std::printf("models: %s{block2,coinlite,back}.mqo\n", data.c_str());
 
     // FRAME_COST_SHOT=file.bmp saves one busy frame for a look.
     if (const char* shot = std::getenv("FRAME_COST_SHOT")) {

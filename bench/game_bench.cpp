@@ -1,15 +1,29 @@
-// The whole game on the real backend at 1200x600, pacing off: medians of an
-// empty frame (clear and present), a title frame, a stage-2 play frame (1000
-// blocks, the coins, the trail and the HUD), the same frame in the
-// first-person view, and a frame under the failed-stage overlay; start-up time
-// to the first presented frame and peak memory, each against a bare SDL +
-// OpenGL window that opens and presents once (start-ups are medians of runs in
-// child processes, taken in turn with the bare window's); and the C++ heap
-// allocations made per frame once the game has run 300 frames.
+// The whole game on the real backend at 1200x600, pacing off, through a
+// scripted play of every stage in each view (chase, first person, side).
+// Each stage is played twice: a failed attempt (countdown, a short run, the
+// failed overlay) and a whole one (countdown, the whole course, the cleared
+// overlay). For every stage x view it prints the median, 99th percentile and
+// maximum frame time and the frames over 16.7 ms, each against the empty
+// frame (clear and present) timed between the play's frames in the same
+// process; the heaviest median against it is the `frame-cost ratio`. Then
+// peak memory per view and start-up time against a bare SDL + OpenGL window,
+// and the heap allocations of warm frames.
+//
+// Every view plays in a child process of its own (peak memory is counted per
+// process), in a fresh working folder that links to DATA and holds a copy of
+// the first save, on a fixed course per stage, so that runs compare.
 //
 // Run from the folder that holds DATA (build/game), under an X server:
-//   cd build/game && ../bench/game_bench
-// Like the game, every run leaves a save and score-board lines in that folder.
+//   cd build/game && ../bench/game_bench [options]
+//     --view chase|first|side   one view only (default: all three)
+//     --stage N                 one stage only, 1 to 4 (default: all four)
+//     --passes                  also the median time of each pass of a play frame
+//     --quick                   each course in five stretches of 400 frames, not whole
+//     --pictures DIR            no timing: save pictures of every stage and view
+//                               (countdown, running, both overlays) as BMP files
+// GALLIUM_NOOP=1 (Mesa's no-op driver) leaves the CPU share alone.
+// A missing DATA folder or any asset that fails to load ends the run with a
+// non-zero exit status: there is nothing worth timing then.
 #include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,24 +31,63 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "bench_support.h"
+#include "persist/persist.h"
 #include "platform/kit.h"
+#include "platform/gl/gl_backend.h"
 #include "play/play.h"
+#include "render/render.h"
+#include "title/title.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr int kStages = 4;
+constexpr int kViews = 3;
+const char* const kViewNames[kViews] = {"chase", "first", "side"};
+const char* const kViewTitles[kViews] = {"chase", "first person", "side"};
+
+// What the scripted play does in every stage.
+constexpr int kFailedRunFrames = 360;   // running frames before the failing fall
+constexpr int kOverlayFrames = 120;     // frames each overlay stays
+constexpr int kEmptyEvery = 4;          // one empty frame after every 4 play frames
+constexpr int kWarmFrames = 300;        // play frames before allocations are counted
+constexpr int kFrameLimit = 100000;     // a stage that never ends is a fault
+constexpr int kQuickStretch = 400;      // running frames per stretch of a quick run
+
+// Targets against the empty frame of the same run, and over a bare window.
+constexpr double kMedianTarget = 4.0;
+constexpr double kP99Target = 6.0;
+constexpr double kMemoryTargetMb = 60.0;
+
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// CPU time of the whole process (the driver's rasteriser threads included):
+// what a frame costs, whatever else the machine is busy with.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 long peakRssKb() {
@@ -43,7 +96,7 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-// Process start to the end of the first present, in ms, read from /proc.
+// Process start to now, in ms, read from /proc.
 double msSinceProcessStart() {
     std::FILE* f = std::fopen("/proc/self/stat", "r");
     if (!f) return 0.0;
@@ -67,6 +120,396 @@ double msSinceProcessStart() {
     const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
     return nowMs - start * 1000.0 / sysconf(_SC_CLK_TCK);
 }
+
+[[noreturn]] void refuse(const std::string& reason) {
+    std::fprintf(stderr, "game_bench: %s\n", reason.c_str());
+    std::exit(2);
+}
+
+// ---------------------------------------------------------------- working folder
+
+// A fresh folder with DATA linked and the first save copied, so the play
+// starts as a first run does and leaves nothing in the build tree.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const fs::path& origin) {
+        char tmpl[] = "/tmp/game_bench-XXXXXX";
+        if (!::mkdtemp(tmpl)) refuse("cannot make a working folder in /tmp");
+        dir_ = tmpl;
+        std::error_code ec;
+        fs::create_directory_symlink(fs::absolute(origin / "DATA"), dir_ / "DATA", ec);
+        if (ec) refuse("cannot link DATA into " + dir_.string() + ": " + ec.message());
+        const fs::path firstSave = origin / "first-save" / kSaveFileName;
+        if (fs::exists(firstSave)) fs::copy_file(firstSave, dir_ / kSaveFileName, ec);
+        fs::current_path(dir_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+private:
+    fs::path dir_;
+};
+
+// ---------------------------------------------------------------- assets
+
+// The game started as it starts itself. One copy of the game runs at a time on
+// the machine, and the machine is shared: while another copy (a test, another
+// benchmark) holds the window, wait for it rather than time a game without one.
+void startGame(GameSession& session, AssetSet& assets) {
+    constexpr int kAttempts = 150;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        startUp(session, assets);
+        if (assets.font12 >= 0 || assets.coinModel >= 0 || assets.titleBackImage >= 0) return;
+        if (attempt == 0) std::fprintf(stderr, "game_bench: no window yet (another copy running?); waiting\n");
+        ::sleep(2);
+    }
+}
+
+// Every handle the game loads, by file; a -1 means the frames would be
+// missing part of their work.
+void requireAssets(const AssetSet& a) {
+    struct Named {
+        const char* name;
+        int handle;
+    };
+    const Named all[] = {
+        {"font 12", a.font12}, {"font 16", a.font16}, {"font 20 (a)", a.font20a},
+        {"font 20 (b)", a.font20b}, {"font 40", a.font40},
+        {"DATA/block.mqo", a.blockModels[0]}, {"DATA/block2.mqo", a.blockModels[1]},
+        {"DATA/block3.mqo", a.blockModels[2]}, {"DATA/block4.mqo", a.blockModels[3]},
+        {"DATA/back.mqo", a.backModels[0]}, {"DATA/back2.mqo", a.backModels[1]},
+        {"DATA/back3.mqo", a.backModels[2]}, {"DATA/back4.mqo", a.backModels[3]},
+        {"DATA/coinlite.mqo", a.coinModel}, {"DATA/ready.wav", a.readySound},
+        {"DATA/go.wav", a.goSound}, {"DATA/start.wav", a.startSound},
+        {"DATA/reflectable.wav", a.musicSound}, {"DATA/getcoin.wav", a.coinSound},
+        {"DATA/over.wav", a.overSound}, {"DATA/space1.wav", a.jumpSounds[0]},
+        {"DATA/space2.wav", a.jumpSounds[1]}, {"DATA/space3.wav", a.jumpSounds[2]},
+        {"DATA/space4.wav", a.jumpSounds[3]}, {"DATA/KESTRAVONTITLE.png", a.titleLogoImage},
+        {"DATA/titleback.jpg", a.titleBackImage}, {"DATA/EnterToStart.png", a.enterPromptImage},
+    };
+    for (const Named& n : all)
+        if (n.handle < 0) refuse(std::string("could not load ") + n.name + " (window or asset missing)");
+}
+
+// ---------------------------------------------------------------- the scripted play
+
+// The same course every run: the game's rules for a course, from a fixed seed.
+void fixedCourse(GameSession& s) {
+    std::mt19937 rng(0x6b657374u + static_cast<unsigned>(s.stageIndex));
+    for (int i = 0; i < s.columnCount; ++i) {
+        CourseTable.kind[i] = static_cast<std::int32_t>(rng() % 2);
+        CourseTable.row1[i] = static_cast<std::int32_t>(rng() % 20 + 1);
+        do {
+            CourseTable.row2[i] = static_cast<std::int32_t>(rng() % 20 + 1);
+        } while (CourseTable.row2[i] == CourseTable.row1[i]);
+    }
+}
+
+// What Shift (retry) or Enter (next stage) does on an overlay, without keys:
+// the real backend reads the real keyboard.
+void beginAttempt(GameSession& s, int stage) {
+    s.coinBonus = 0.0;
+    s.gameOver = 0;
+    s.stageClear = 0;
+    s.running = 0;
+    s.countdown = 3;
+    s.countdownFrames = 0;
+    resetAttempt(s);
+    s.stageIndex = stage;
+    fixedCourse(s);
+}
+
+// A player who weaves up and down the band and never runs out of lives:
+// blocks still hit (the trail blinks, the speed drops), the stage goes on.
+void autopilot(GameSession& s, int runningFrame) {
+    constexpr double kTwoPi = 6.28318530717959;
+    s.height = 300.0 - 200.0 * std::sin(kTwoPi * runningFrame / 480.0);
+    s.verticalVelocity = 0.0;
+    s.lives = 2;
+}
+
+enum Phase { kCountdown, kRunning, kFailedOverlay, kClearedOverlay, kPhases };
+const char* const kPhaseNames[kPhases] = {"countdown", "running", "failed", "cleared"};
+
+enum Pass { kPassPresent, kPassBackdrop, kPassColumns, kPassTrail, kPassHud, kPassOverlays, kPasses };
+const char* const kPassNames[kPasses] = {"present", "backdrop", "columns", "trail", "hud", "overlays"};
+
+struct StageTimes {
+    std::vector<double> all;
+    std::vector<double> cpu;
+    std::vector<double> phase[kPhases], phaseCpu[kPhases];
+    std::vector<double> pass[kPasses];
+};
+
+struct PlayOptions {
+    int view = 0;
+    int onlyStage = -1;
+    bool passes = false;
+    bool quick = false;
+    std::string pictures;   // folder for pictures; empty: time the frames
+};
+
+// One play frame with the drawing finished after each pass: where the time
+// goes. The steps and their order are the frame loop's.
+FrameResult passFrame(GameSession& s, const AssetSet& a, double out[kPasses]) {
+    auto t = Clock::now();
+    auto lap = [&](Pass p) {
+        glkit::rendererFlush();
+        glFinish();
+        out[p] = msSince(t);
+        t = Clock::now();
+    };
+    if (kit::presentFrame() != 0 || kit::processMessages() != 0 || kit::clearDrawScreen() != 0)
+        return FrameResult::Closed;
+    kit::setSoundVolume(a.musicSound, 200);
+    kit::readDateTime(&s.dateTime);
+    lap(kPassPresent);
+    advanceFrameIndex(s);
+    scrollStep(s);
+    clearedHold(s);
+    viewKeyAndCamera(s);
+    drawBackdrop(s, a);
+    lap(kPassBackdrop);
+    columnPass(s, a);
+    lap(kPassColumns);
+    motionStep(s, a);
+    bandLimits(s, a);
+    invincibilityTimer(s);
+    twistAndRecord(s);
+    drawLightTrail(s);
+    lap(kPassTrail);
+    drawHud(s, a);
+    countdownStep(s, a);
+    lap(kPassHud);
+    if (failedOverlayStep(s, a)) return FrameResult::Finished;
+    stageEndTest(s);
+    if (clearedOverlayStep(s, a)) return FrameResult::Finished;
+    overlayFade(s);
+    drawStageNumber(s, a);
+    screenshotStep(s, a);
+    lap(kPassOverlays);
+    return FrameResult::Continue;
+}
+
+class Player {
+public:
+    Player(GameSession& s, const AssetSet& a, const PlayOptions& o) : s_(s), a_(a), o_(o) {}
+
+    // One frame of the game, timed into `times` (and `phase` of it).
+    void frame(StageTimes* times, Phase phase) {
+        // The empty frame goes first, so the frame just drawn can still be saved.
+        if (++sinceEmpty_ == kEmptyEvery) {
+            sinceEmpty_ = 0;
+            emptyFrame();
+        }
+        double passes[kPasses] = {};
+        const bool byPass = o_.passes && s_.scene == kScenePlay;
+        const long allocationsBefore = heapAllocations();
+        const double cpuBefore = processCpuMs();
+        const auto t = Clock::now();
+        const FrameResult r = byPass ? passFrame(s_, a_, passes) : runFrame(s_, a_);
+        glFinish();
+        const double ms = msSince(t);
+        const double cpuMs = processCpuMs() - cpuBefore;
+        if (r != FrameResult::Continue) refuse("the game left its loop during the scripted play");
+        if (s_.scene == kScenePlay && ++playFrames_ > kWarmFrames) {
+            warmAllocations_ += heapAllocations() - allocationsBefore;
+            ++warmFrames_;
+        }
+        if (times) {
+            times->all.push_back(ms);
+            times->cpu.push_back(cpuMs);
+            times->phase[phase].push_back(ms);
+            times->phaseCpu[phase].push_back(cpuMs);
+            if (byPass)
+                for (int p = 0; p < kPasses; ++p) times->pass[p].push_back(passes[p]);
+        }
+    }
+
+    // Clear and present only: the floor every figure is held against.
+    void emptyFrame() {
+        const double cpuBefore = processCpuMs();
+        const auto t = Clock::now();
+        kit::presentFrame();
+        kit::processMessages();
+        kit::clearDrawScreen();
+        glFinish();
+        empty_.push_back(msSince(t));
+        emptyCpu_.push_back(processCpuMs() - cpuBefore);
+    }
+
+    // The frame just drawn, as a BMP named by stage, view and moment.
+    void picture(const char* moment) {
+        if (o_.pictures.empty()) return;
+        char name[64];
+        std::snprintf(name, sizeof name, "stage%d-%s-%s.bmp", s_.stageIndex + 1, kViewNames[o_.view], moment);
+        const std::string path = (fs::path(o_.pictures) / name).string();
+        if (kit::SaveDrawScreen(0, 0, 1200, 600, path.c_str(), 0, 80, 1, -1) != 0)
+            refuse("cannot write " + path);
+    }
+
+    // Title frames until the play scene begins (Enter at once).
+    void title(StageTimes& times) {
+        s_.startRequested = 1;
+        while (s_.scene == kSceneTitle) {
+            frame(&times, kCountdown);
+            if (times.all.size() == 40) picture("title");
+        }
+    }
+
+    void countdown(StageTimes& times) {
+        for (int n = 0; s_.running == 0; ++n) {
+            frame(&times, kCountdown);
+            if (n == 60) picture("countdown");
+            guard(n);
+        }
+    }
+
+    // The failed attempt: a short run, then a fall out of the band.
+    void failedAttempt(StageTimes& times) {
+        countdown(times);
+        for (int n = 0; n < kFailedRunFrames; ++n) {
+            autopilot(s_, n);
+            frame(&times, kRunning);
+        }
+        s_.height = 700.0;
+        for (int n = 0; n < kOverlayFrames; ++n) {
+            frame(&times, s_.gameOver ? kFailedOverlay : kRunning);
+            if (n == 40) picture("failed");
+        }
+    }
+
+    // The whole attempt: the whole course, then the cleared overlay. Pictures
+    // need no more than a stretch of the course before each.
+    void wholeAttempt(StageTimes& times) {
+        const std::int32_t firstFrame = s_.frameIndex + 1;
+        countdown(times);
+        const char* const moments[3] = {"start", "middle", "end"};
+        const double at[3] = {1500.0, 15000.0, 28500.0};
+        constexpr double kRunUp = 400.0;
+        int next = 0;
+        for (int n = 0; s_.stageClear == 0; ++n) {
+            if (!o_.pictures.empty()) skipAhead(next < 3 ? at[next] - kRunUp : 29800.0, firstFrame);
+            // Quick runs play five stretches spread over the course.
+            if (o_.quick && n % kQuickStretch == 0 && n / kQuickStretch < 5)
+                skipAhead(6000.0 * (n / kQuickStretch), firstFrame);
+            if (o_.quick && n == 5 * kQuickStretch) skipAhead(29800.0, firstFrame);
+            autopilot(s_, n);
+            frame(&times, kRunning);
+            if (next < 3 && s_.distance >= at[next]) picture(moments[next++]);
+            guard(n);
+        }
+        for (int n = 0; n < kOverlayFrames; ++n) {
+            frame(&times, kClearedOverlay);
+            if (n == 40) picture("cleared");
+        }
+    }
+
+    const std::vector<double>& empty() const { return empty_; }
+    const std::vector<double>& emptyCpu() const { return emptyCpu_; }
+    long warmAllocations() const { return warmAllocations_; }
+    long warmFrames() const { return warmFrames_; }
+
+private:
+    // Moves the play on along the course at once, the recorded path with it,
+    // so the trail looks as if the stretch had been flown.
+    void skipAhead(double to, std::int32_t firstFrame) {
+        const double jump = to - s_.distance;
+        if (jump <= 0.0) return;
+        s_.distance = to;
+        for (std::int32_t k = std::max(firstFrame, s_.frameIndex - 301); k <= s_.frameIndex; ++k)
+            trailRecord(k, trailX(k) + jump, trailHeight(k));
+    }
+
+    void guard(int n) const {
+        if (n > kFrameLimit) refuse("the scripted play does not reach the end of a stage");
+    }
+
+    GameSession& s_;
+    const AssetSet& a_;
+    const PlayOptions& o_;
+    std::vector<double> empty_, emptyCpu_;
+    int sinceEmpty_ = 0;
+    long playFrames_ = 0, warmAllocations_ = 0, warmFrames_ = 0;
+};
+
+struct Summary {
+    std::size_t count = 0;
+    double median = 0, p99 = 0, max = 0;
+    int over = 0;
+    double cpuMedian = 0;
+};
+
+Summary summarise(const std::vector<double>& v, const std::vector<double>& cpu) {
+    Summary s;
+    s.count = v.size();
+    s.median = median(v);
+    s.cpuMedian = median(cpu);
+    s.p99 = percentile(v, 0.99);
+    for (double x : v) {
+        s.max = std::max(s.max, x);
+        if (x > kFrameBudgetMs) ++s.over;
+    }
+    return s;
+}
+
+void printRow(const char* name, const std::vector<double>& v, const std::vector<double>& cpu) {
+    const Summary s = summarise(v, cpu);
+    std::printf("row %s %zu %.4f %.4f %.4f %d %.4f\n", name, s.count, s.median, s.p99, s.max, s.over, s.cpuMedian);
+}
+
+// The child's part: plays one view and prints its figures, one per line.
+int playView(const PlayOptions& o) {
+    setenv("KESTRAVON_NO_PACING", "1", 1);
+    const fs::path origin = fs::current_path();
+    ScratchFolder folder(origin);
+    static GameSession session;
+    static AssetSet assets;
+    startGame(session, assets);
+    requireAssets(assets);
+    std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+    Player player(session, assets, o);
+    StageTimes title;
+    player.title(title);
+    session.viewMode = o.view;
+    std::array<StageTimes, kStages> stages;
+    for (int st = 0; st < kStages; ++st) {
+        if (o.onlyStage >= 0 && st != o.onlyStage) continue;
+        beginAttempt(session, st);
+        player.failedAttempt(stages[static_cast<std::size_t>(st)]);
+        beginAttempt(session, st);
+        player.wholeAttempt(stages[static_cast<std::size_t>(st)]);
+    }
+    const long peakKb = peakRssKb();
+    shutDown(session);
+
+    printRow("title", title.all, title.cpu);
+    for (int st = 0; st < kStages; ++st) {
+        const StageTimes& t = stages[static_cast<std::size_t>(st)];
+        if (t.all.empty()) continue;
+        char name[48];
+        std::snprintf(name, sizeof name, "stage%d", st + 1);
+        printRow(name, t.all, t.cpu);
+        for (int p = 0; p < kPhases; ++p) {
+            std::snprintf(name, sizeof name, "stage%d.%s", st + 1, kPhaseNames[p]);
+            printRow(name, t.phase[p], t.phaseCpu[p]);
+        }
+        for (int p = 0; p < kPasses; ++p)
+            if (!t.pass[p].empty()) std::printf("pass %d %s %.4f\n", st + 1, kPassNames[p], median(t.pass[p]));
+    }
+    std::printf("empty %zu %.4f %.4f\n", player.empty().size(), median(player.empty()),
+                median(player.emptyCpu()));
+    std::printf("peak_kb %ld\n", peakKb);
+    std::printf("allocations %ld %ld\n", player.warmFrames(), player.warmAllocations());
+    return 0;
+}
+
+// ---------------------------------------------------------------- floors and start-up
 
 // The floor: a bare SDL window with an OpenGL 3.3 core context, presented once.
 int bareWindow() {
@@ -94,73 +537,127 @@ int bareWindow() {
 // The game started in a child process: start-up to the first present.
 int gameStartUp() {
     setenv("KESTRAVON_NO_PACING", "1", 1);
+    ScratchFolder folder(fs::current_path());
     static GameSession session;
     static AssetSet assets;
     startUp(session, assets);
     runFrame(session, assets);
     glFinish();
-    std::printf("%.1f %ld\n", msSinceProcessStart(), peakRssKb());
+    const double ms = msSinceProcessStart();
+    requireAssets(assets);   // also when another copy held the window: the parent tries again
+    std::printf("%.1f %ld\n", ms, peakRssKb());
     std::fflush(stdout);
     shutDown(session);
     return 0;
 }
 
+std::string selfCommand(const std::string& arguments) {
+    return "/proc/" + std::to_string(getpid()) + "/exe " + arguments;
+}
+
 struct StartUps {
-    std::vector<double> bareMs, gameMs;
-    std::vector<double> bareKb;
+    std::vector<double> bareMs, gameMs, bareKb;
 };
 
-// Runs this program in its bare-window and start-up modes in turn, so both
-// see the same machine; a single start-up on a busy machine says little.
+// Bare windows and game start-ups in turn, so both see the same machine.
 StartUps measureStartUps(int rounds) {
     StartUps out;
     auto run = [](const char* mode, std::vector<double>& ms, std::vector<double>* kb) {
-        std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe " + mode;
-        std::FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return;
+        std::FILE* p = popen(selfCommand(mode).c_str(), "r");
+        if (!p) return false;
         double t = 0;
         long k = 0;
-        if (std::fscanf(p, "%lf %ld", &t, &k) == 2) {
+        const bool ok = std::fscanf(p, "%lf %ld", &t, &k) == 2;
+        if (ok) {
             ms.push_back(t);
             if (kb) kb->push_back(static_cast<double>(k));
         }
-        pclose(p);
+        return pclose(p) == 0 && ok;
     };
-    for (int i = 0; i < rounds; ++i) {
-        run("--bare", out.bareMs, &out.bareKb);
-        run("--startup", out.gameMs, nullptr);
+    for (int i = 0, failures = 0; i < rounds; ++i) {
+        if (!run("--bare", out.bareMs, &out.bareKb)) refuse("the bare window did not open");
+        while (!run("--startup", out.gameMs, nullptr)) {
+            if (++failures == 30) refuse("the game did not start");
+            ::sleep(2);
+        }
     }
     return out;
 }
 
-// Keeps the player in the middle of the band and out of harm's way, so a
-// play frame stays a play frame however long the benchmark runs.
-void holdInPlay(GameSession& s) {
-    s.height = 300.0;
-    s.verticalVelocity = 0.0;
-    s.gameOver = 0;
-    s.stageClear = 0;
-    s.lives = 2;
-    if (s.distance > 20000.0) s.distance = 0.0;
+// ---------------------------------------------------------------- the report
+
+struct ViewResult {
+    std::string renderer;
+    std::map<std::string, Summary> rows;
+    std::vector<std::pair<int, std::string>> passOrder;
+    std::map<std::pair<int, std::string>, double> passes;
+    double emptyMs = 0, emptyCpuMs = 0;
+    std::size_t emptyCount = 0;
+    long peakKb = 0;
+    long warmFrames = 0, warmAllocations = 0;
+};
+
+ViewResult runView(int view, const std::string& extra) {
+    const std::string cmd = selfCommand("--play " + std::to_string(view) + extra);
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) refuse("cannot start the play of the " + std::string(kViewTitles[view]) + " view");
+    ViewResult r;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        char name[64];
+        Summary s;
+        int stage = 0;
+        double ms = 0;
+        if (std::strncmp(line, "renderer ", 9) == 0) {
+            r.renderer.assign(line + 9);
+            if (!r.renderer.empty() && r.renderer.back() == '\n') r.renderer.pop_back();
+        } else if (std::sscanf(line, "row %63s %zu %lf %lf %lf %d %lf", name, &s.count, &s.median, &s.p99, &s.max,
+                               &s.over, &s.cpuMedian) == 7) {
+            r.rows[name] = s;
+        } else if (std::sscanf(line, "pass %d %63s %lf", &stage, name, &ms) == 3) {
+            r.passOrder.push_back({stage, name});
+            r.passes[{stage, name}] = ms;
+        } else if (std::sscanf(line, "empty %zu %lf %lf", &r.emptyCount, &r.emptyMs, &r.emptyCpuMs) == 3) {
+        } else if (std::sscanf(line, "peak_kb %ld", &r.peakKb) == 1) {
+        } else {
+            std::sscanf(line, "allocations %ld %ld", &r.warmFrames, &r.warmAllocations);
+        }
+    }
+    if (pclose(p) != 0 || r.emptyCount == 0) std::exit(2);   // the child said why
+    return r;
 }
 
-// Times n frames; *frameAllocations gets the heap allocations made inside them.
-template <typename Prepare>
-std::vector<double> timeFrames(GameSession& session, const AssetSet& assets, int n, Prepare prepare,
-                               long* frameAllocations = nullptr) {
-    std::vector<double> times(static_cast<std::size_t>(n));
-    long count = 0;
-    for (int i = 0; i < n; ++i) {
-        prepare(session);
-        const long before = heapAllocations();
-        const auto t = Clock::now();
-        runFrame(session, assets);
-        glFinish();
-        times[static_cast<std::size_t>(i)] = msSince(t);
-        count += heapAllocations() - before;
+struct Options {
+    PlayOptions play;
+    bool allViews = true;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--view" && hasValue) {
+            const std::string v = argv[++i];
+            o.allViews = false;
+            o.play.view = -1;
+            for (int k = 0; k < kViews; ++k)
+                if (v == kViewNames[k]) o.play.view = k;
+            if (o.play.view < 0) refuse("--view takes chase, first or side");
+        } else if (a == "--stage" && hasValue) {
+            o.play.onlyStage = std::atoi(argv[++i]) - 1;
+            if (o.play.onlyStage < 0 || o.play.onlyStage >= kStages) refuse("--stage takes 1 to 4");
+        } else if (a == "--passes") {
+            o.play.passes = true;
+        } else if (a == "--quick") {
+            o.play.quick = true;
+        } else if (a == "--pictures" && hasValue) {
+            o.play.pictures = fs::absolute(argv[++i]).string();
+        } else {
+            refuse("unknown option " + a + " (see the top of bench/game_bench.cpp)");
+        }
     }
-    if (frameAllocations) *frameAllocations = count;
-    return times;
+    return o;
 }
 
 }  // namespace
@@ -168,87 +665,118 @@ std::vector<double> timeFrames(GameSession& session, const AssetSet& assets, int
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bareWindow();
     if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) return gameStartUp();
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "game_bench needs an X server (DISPLAY)\n");
-        return 1;
+    if (argc > 2 && std::strcmp(argv[1], "--play") == 0) {
+        Options o = parseOptions(argc - 2, argv + 2);
+        o.play.view = std::atoi(argv[2]);
+        return playView(o.play);
     }
-    setenv("KESTRAVON_NO_PACING", "1", 1);
-    static GameSession session;
-    static AssetSet assets;
-    startUp(session, assets);
-    runFrame(session, assets);   // the first present
-    glFinish();
-    const double startupMs = msSinceProcessStart();
+    const Options o = parseOptions(argc, argv);
+    if (!std::getenv("DISPLAY")) refuse("needs an X server (DISPLAY)");
+    if (!fs::is_directory("DATA"))
+        refuse("no DATA folder in " + fs::current_path().string() + "; run it from build/game");
 
-    // Empty frames: what the kit costs with nothing drawn. Measured in three
-    // blocks spread over the run, since the ratio divides by them.
-    std::vector<double> empty;
-    auto timeEmptyFrames = [&empty](int n) {
-        for (int i = 0; i < n; ++i) {
-            const auto t = Clock::now();
-            kit::presentFrame();
-            kit::processMessages();
-            kit::clearDrawScreen();
-            glFinish();
-            empty.push_back(msSince(t));
+    std::string extra;
+    if (o.play.onlyStage >= 0) extra += " --stage " + std::to_string(o.play.onlyStage + 1);
+    if (o.play.passes) extra += " --passes";
+    if (o.play.quick) extra += " --quick";
+    if (!o.play.pictures.empty()) {
+        fs::create_directories(o.play.pictures);
+        extra += " --pictures '" + o.play.pictures + "'";
+    }
+    std::vector<int> views;
+    for (int v = 0; v < kViews; ++v)
+        if (o.allViews || v == o.play.view) views.push_back(v);
+
+    std::vector<ViewResult> results;
+    for (int v : views) results.push_back(runView(v, extra));
+    if (!o.play.pictures.empty()) {
+        std::printf("pictures in %s\n", o.play.pictures.c_str());
+        return 0;
+    }
+    const StartUps starts = measureStartUps(4);
+    const double bareKb = median(starts.bareKb);
+
+    std::printf("renderer: %s%s; pacing off, 1200 x 600\n", results[0].renderer.c_str(),
+                std::getenv("GALLIUM_NOOP") ? " (GALLIUM_NOOP: CPU share only)" : "");
+    std::printf("ms per frame; in brackets, times the empty frame (clear + present) of the same view's run;\n"
+                "cpu: the process's CPU time per frame (all threads), which a busy machine disturbs least\n");
+    std::printf("%-22s %7s %15s %15s %15s %8s %15s\n", "", "frames", "median", "p99", "max", ">16.7ms", "cpu median");
+    double worstMedian = 0, worstP99 = 0;
+    std::string worstMedianAt, worstP99At;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ViewResult& r = results[i];
+        const char* view = kViewTitles[views[i]];
+        std::printf("%-22s %7zu %8.3f %50s %8.3f\n", (std::string(view) + " empty").c_str(), r.emptyCount, r.emptyMs,
+                    "", r.emptyCpuMs);
+        for (const auto& [name, s] : r.rows) {
+            if (name.find('.') != std::string::npos) continue;
+            const std::string label = std::string(view) + " " +
+                                      (name == "title" ? name : "stage " + name.substr(5));
+            std::printf("%-22s %7zu %8.3f (%4.1f) %8.3f (%4.1f) %8.3f (%4.1f) %8d %8.3f (%4.1f)\n", label.c_str(),
+                        s.count, s.median, s.median / r.emptyMs, s.p99, s.p99 / r.emptyMs, s.max, s.max / r.emptyMs,
+                        s.over, s.cpuMedian, s.cpuMedian / r.emptyCpuMs);
+            if (name == "title") continue;
+            if (s.median / r.emptyMs > worstMedian) {
+                worstMedian = s.median / r.emptyMs;
+                worstMedianAt = label;
+            }
+            if (s.p99 / r.emptyMs > worstP99) {
+                worstP99 = s.p99 / r.emptyMs;
+                worstP99At = label;
+            }
         }
-    };
-    timeEmptyFrames(100);
+    }
+    std::printf("\nmedian by phase, ms (countdown / running / failed overlay / cleared overlay)\n");
+    for (std::size_t i = 0; i < results.size(); ++i)
+        for (int st = 1; st <= kStages; ++st) {
+            const std::string prefix = "stage" + std::to_string(st) + ".";
+            if (!results[i].rows.count(prefix + "running")) continue;
+            std::printf("%-22s", (std::string(kViewTitles[views[i]]) + " stage " + std::to_string(st)).c_str());
+            for (const char* phase : kPhaseNames) std::printf(" %8.3f", results[i].rows.at(prefix + phase).median);
+            std::printf("\n");
+        }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].passOrder.empty()) continue;
+        if (i == 0) std::printf("\nmedian by pass, ms\n");
+        int shownStage = 0;
+        for (const auto& key : results[i].passOrder) {
+            if (key.first != shownStage) {
+                shownStage = key.first;
+                std::printf("%s%-22s", shownStage == results[i].passOrder.front().first ? "" : "\n",
+                            (std::string(kViewTitles[views[i]]) + " stage " + std::to_string(shownStage)).c_str());
+            }
+            std::printf(" %s %.3f", key.second.c_str(), results[i].passes.at(key));
+        }
+        std::printf("\n");
+    }
 
-    const auto title = timeFrames(session, assets, 300, [](GameSession&) {});
-
-    timeEmptyFrames(100);
-
-    // Stage 2: a block in every column.
-    session.scene = kScenePlay;
-    session.stageIndex = 1;
-    generateCourse(session);
-    session.running = 1;
-    session.countdown = 0;
-    long playAllocs = 0, lateAllocs = 0;
-    auto play = timeFrames(session, assets, 600, holdInPlay, &playAllocs);
-    // Allocations once 300 frames have run.
-    timeFrames(session, assets, 300, holdInPlay, &lateAllocs);
-    play.erase(play.begin(), play.begin() + 300);
-    const long chasePeakKb = peakRssKb();
-
-    // The same course seen from the first-person view, which looks down the
-    // whole course: the heaviest view there is.
-    session.viewMode = 1;
-    auto firstPerson = timeFrames(session, assets, 400, holdInPlay);
-    firstPerson.erase(firstPerson.begin(), firstPerson.begin() + 100);
-    session.viewMode = 0;
-
-    const auto overlay = timeFrames(session, assets, 300, [](GameSession& s) {
-        s.height = 300.0;
-        s.verticalVelocity = 0.0;
-        s.gameOver = 1;
-    });
-    timeEmptyFrames(100);
-    const long peakKb = peakRssKb();
-    shutDown(session);
-    // The floor and further start-ups run in child processes once this game
-    // has shut down: one copy at a time.
-    StartUps starts = measureStartUps(4);
-    starts.gameMs.push_back(startupMs);
-    const double bareMs = median(starts.bareMs);
-    const double gameMs = median(starts.gameMs);
-    const long bareKb = static_cast<long>(median(starts.bareKb));
-
-    const double emptyMs = median(empty);
-    std::printf("empty frame (clear + present): %8.3f ms\n", emptyMs);
-    std::printf("title frame:                   %8.3f ms\n", median(title));
-    std::printf("stage-2 play frame:            %8.3f ms\n", median(play));
-    std::printf("stage-2 first-person frame:    %8.3f ms\n", median(firstPerson));
-    std::printf("overlay frame:                 %8.3f ms\n", median(overlay));
-    std::printf("frame-cost ratio: %.2f\n", median(play) / emptyMs);
-    std::printf("start-up to first frame:       %8.1f ms (bare window %.1f ms, ratio %.2f; medians of %zu and %zu)\n",
-                gameMs, bareMs, bareMs > 0 ? gameMs / bareMs : 0.0, starts.gameMs.size(), starts.bareMs.size());
-    std::printf("peak memory:                   %8.1f MB (bare window %.1f MB, %+.1f MB)\n", peakKb / 1024.0,
-                bareKb / 1024.0, (peakKb - bareKb) / 1024.0);
-    std::printf("  of which before the first-person view: %.1f MB (%+.1f MB)\n", chasePeakKb / 1024.0,
-                (chasePeakKb - bareKb) / 1024.0);
-    std::printf("heap allocations: %ld in the first 600 play frames, %ld in 300 frames after them\n",
-                playAllocs, lateAllocs);
+    std::printf("\nframe-cost ratio: %.2f (heaviest median: %s)\n", worstMedian, worstMedianAt.c_str());
+    std::printf("worst p99 ratio: %.2f (%s)\n", worstP99, worstP99At.c_str());
+    // The no-op driver keeps what it is given (gigabytes over a run): its
+    // memory says nothing about the game's.
+    const bool noop = std::getenv("GALLIUM_NOOP") != nullptr;
+    double worstMemoryMb = 0;
+    if (noop) {
+        std::printf("peak memory: not measured under GALLIUM_NOOP\n");
+    } else {
+        std::printf("peak memory over a bare window (%.1f MB):", bareKb / 1024.0);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const double mb = (static_cast<double>(results[i].peakKb) - bareKb) / 1024.0;
+            worstMemoryMb = std::max(worstMemoryMb, mb);
+            std::printf(" %s %+.1f MB;", kViewTitles[views[i]], mb);
+        }
+        std::printf("\n");
+    }
+    std::printf("targets: heaviest median <= %.0fx empty: %s; every p99 <= %.0fx: %s; memory <= %.0f MB: %s\n",
+                kMedianTarget, worstMedian <= kMedianTarget ? "met" : "MISSED", kP99Target,
+                worstP99 <= kP99Target ? "met" : "MISSED", kMemoryTargetMb,
+                noop ? "-" : worstMemoryMb <= kMemoryTargetMb ? "met" : "MISSED");
+    std::printf("start-up to first frame: %.1f ms (bare window %.1f ms, ratio %.2f; medians of %zu)\n",
+                median(starts.gameMs), median(starts.bareMs),
+                median(starts.bareMs) > 0 ? median(starts.gameMs) / median(starts.bareMs) : 0.0,
+                starts.gameMs.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        std::printf("heap allocations, %s: %ld in %ld play frames after the first %d\n", kViewTitles[views[i]],
+                    results[i].warmAllocations, results[i].warmFrames, kWarmFrames);
     return 0;
 }

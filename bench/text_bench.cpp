@@ -36,8 +36,13 @@ int main() {
     }
     const int sizes[5][2] = {{12, 5}, {16, 8}, {20, 5}, {20, 5}, {40, 15}};
     int fonts[5];
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         fonts[i] = kit::CreateFontToHandle("Meiryo UI", sizes[i][0], sizes[i][1], 35, -1, -1, 0, -1);
+        if (fonts[i] < 0) {
+            std::fprintf(stderr, "text_bench: no font face could be opened\n");
+            return 1;
+        }
+    }
 
     auto frame = [&](int n) {
         kit::clearDrawScreen();

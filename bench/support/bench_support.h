@@ -9,3 +9,6 @@ long heapAllocations();
 
 // The middle value of a set of timings (0 for none).
 double median(std::vector<double> values);
+
+// The value that `fraction` of the set does not exceed (nearest rank; 0 for none).
+double percentile(std::vector<double> values, double fraction);

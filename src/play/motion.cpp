@@ -25,6 +25,7 @@ void trailRecord(std::int32_t index, double x, double height) {
     if (index < 0) return;
     TrailHistory.x[trailSlot(index)] = x;
     TrailHistory.height[trailSlot(index)] = height;
+    TrailHistory.recorded[trailSlot(index)] = static_cast<std::uint32_t>(index) + 1u;
 }
 
 double trailX(std::int32_t index) { return index < 0 ? 0.0 : TrailHistory.x[trailSlot(index)]; }
@@ -33,9 +34,14 @@ double trailHeight(std::int32_t index) {
     return index < 0 ? 0.0 : TrailHistory.height[trailSlot(index)];
 }
 
+bool trailRecorded(std::int32_t index) {
+    return index >= 0 && TrailHistory.recorded[trailSlot(index)] == static_cast<std::uint32_t>(index) + 1u;
+}
+
 void trailClear() {
     std::memset(TrailHistory.x, 0, sizeof TrailHistory.x);
     std::memset(TrailHistory.height, 0, sizeof TrailHistory.height);
+    std::memset(TrailHistory.recorded, 0, sizeof TrailHistory.recorded);
 }
 
 void advanceFrameIndex(GameSession& s) { s.frameIndex = s.frameIndex + 1; }

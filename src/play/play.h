@@ -20,10 +20,12 @@ struct CoinTableData {
 
 // One entry per play frame at index frameIndex. The arrays are a ring (entry k
 // lives at k mod capacity) so any length of play records and draws correctly;
-// read them through trailX/trailHeight, never directly.
+// read them through trailX/trailHeight, never directly. `recorded` holds, per
+// slot, 1 + the index last recorded there since the trail was cleared (0: none).
 struct TrailHistoryData {
     double x[kTableCapacity];
     double height[kTableCapacity];
+    std::uint32_t recorded[kTableCapacity];
 };
 
 extern CourseTableData CourseTable;
@@ -37,6 +39,9 @@ void generateCourse(GameSession& session);
 void trailRecord(std::int32_t index, double x, double height);
 double trailX(std::int32_t index);        // 0 below index 0 and for entries never written
 double trailHeight(std::int32_t index);
+// True when the entry was recorded since the trail was last cleared (the
+// attempt began): only those are part of the player's path.
+bool trailRecorded(std::int32_t index);
 void trailClear();
 
 // --- play frame steps, in the order the frame runs them ------------------------

@@ -50,10 +50,13 @@ void drawLightTrail(const GameSession& session) {
     const ColourRecord green = kit::colourRecord(0, 255, 0, 200);
 
     // The ribbon spans the p + 1 entries before this frame's own; it fans out
-    // from a point at the head to p units either side at the tail.
+    // from a point at the head to p units either side at the tail. Only the
+    // path flown since the attempt began is drawn: entries from before it
+    // would tie the tail to the origin in a wide flat fan.
     for (std::int32_t i = 0; i < p; ++i) {
         const std::int32_t a = n - p - 1 + i;
         const std::int32_t b = a + 1;
+        if (!trailRecorded(a) || !trailRecorded(b)) continue;
         const double wa = p - i;
         const double wb = p - i - 1;
         const double xa = trailX(a) - d;

@@ -15,6 +15,11 @@ def mean_brightness(rows):
     return total / count
 
 
+def trail_green(rows):
+    """Samples of the light trail's bright green, every other pixel."""
+    return sum(1 for row in rows[::2] for (r, g, b) in row[::2] if g > 150 and r < 120 and b < 120)
+
+
 def test(args):
     folder = WorkFolder(args.data)
     game = Game(args.game, folder.path)
@@ -33,7 +38,9 @@ def test(args):
         check(abs(second - brightness) < 25,
               "second title screenshot differs in brightness: %.1f vs %.1f" % (second, brightness))
 
-        # Into play: the countdown shows with the trail and the HUD.
+        # Into play: the countdown shows the HUD and no trail yet. The game's
+        # clock never runs ahead of the wall clock, so 3 s after Enter it is
+        # still in the countdown (title 1 s, countdown 3 s).
         game.tap("Return")
         time.sleep(3.0)
         play = screenshot(game, folder, 3)
@@ -42,13 +49,25 @@ def test(args):
         # HUD: the cyan score text in the top-left corner.
         cyan = sum(1 for row in rows[0:24] for (r, g, b) in row[0:200] if g > 150 and b > 150 and r < 100)
         check(cyan > 20, "no cyan SCORE text in the play screenshot (%d pixels)" % cyan)
-        # The light trail: bright green somewhere in the band.
-        green = sum(1 for row in rows[::2] for (r, g, b) in row[::2] if g > 150 and r < 120 and b < 120)
-        check(green > 50, "no green light trail in the play screenshot (%d pixels)" % green)
+        # No fan: before the player has moved there is no path to draw.
+        green = trail_green(rows)
+        check(green < 20, "the countdown shows trail green (%d pixels)" % green)
+
+        # Once the stage runs, the player falls through the band for about a
+        # second with the trail behind; a failed stage is retried with Shift
+        # until a picture has caught the trail.
+        number = 3
+        green = 0
+        deadline = time.time() + 40
+        while green <= 50 and time.time() < deadline:
+            number += 1
+            green = trail_green(bmp_pixels(screenshot(game, folder, number))[2])
+            game.tap("Shift_L", hold=0.05)
+        check(green > 50, "no green light trail in %d play screenshots" % (number - 3))
 
         game.close()
         check(game.wait_exit() == 0, "exit code")
-        check(not folder.exists("KestravonSystemImage4.bmp"), "an extra screenshot was taken")
+        check(not folder.exists("KestravonSystemImage%d.bmp" % (number + 1)), "an extra screenshot was taken")
     finally:
         game.kill()
         folder.remove()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -119,26 +120,82 @@ TEST_F(LightTrailTest, SegmentsFanOutFromTheHeadAndTurnWithTheTwist) {
     }
 }
 
-TEST_F(LightTrailTest, EarlyFramesTieTheTailBackToTheStartOfTheCourse) {
-    game.session.distance = 40.0;   // course held still during the countdown
-    for (int n = 1; n <= 5; ++n) frame();
-    ASSERT_EQ(game.session.frameIndex, 5);
-    const std::vector<Quad> quads = ribbonOfFrame();
-    ASSERT_EQ(quads.size(), 300u);
-    for (int i = 0; i < 300; ++i) {
-        const int a = 5 - 301 + i;
-        // Entries 1 to 4 hold the recorded head (300 + 40); older ones read 0.
-        const float x = a >= 1 ? 300.0f : -40.0f;
-        ASSERT_EQ(quads[i].aMinus.x, x) << i;
-        ASSERT_EQ(quads[i].aMinus.y, -float(300 - i)) << i;
-        ASSERT_EQ(quads[i].aPlus.y, float(300 - i)) << i;
+// However the attempt began (program start, retry, next stage), the ribbon
+// draws only segments between entries recorded since: none reaches back to an
+// entry of an earlier attempt or one never written (those read as the origin
+// and would fan the tail out across the picture), and each segment drawn is
+// the one the whole ribbon has there, with its full width.
+TEST_F(LightTrailTest, DrawsOnlyThePathRecordedSinceTheAttemptBegan) {
+    enum class Start { Program, Retry, NextStage };
+    for (Start start : {Start::Program, Start::Retry, Start::NextStage}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        GameSession& s = game.session;
+        if (start != Start::Program) {
+            // Fly a path of the old attempt first, then end it on an overlay.
+            s.gameOver = 0;
+            s.running = 1;
+            s.countdown = 0;
+            for (int n = 0; n < 150; ++n) {
+                s.height = 300.0 + 100.0 * std::sin(n * 0.1);
+                s.verticalVelocity = 0.0;
+                s.lives = 2;   // blocks may hit; the attempt goes on
+                frame();
+            }
+            ASSERT_EQ(s.gameOver, 0);
+            ASSERT_EQ(ribbonOfFrame().size(), 300u);
+            s.gameOver = 1;
+            frame({start == Start::Retry ? kit::kKeyLeftShift : kit::kKeyEnter});
+            ASSERT_EQ(s.gameOver, 0);
+            ASSERT_EQ(s.stageIndex, start == Start::NextStage ? 1 : 0);
+        }
+        const std::int32_t first = s.frameIndex + 1;   // the attempt's first entry
+        for (int k = 1; k <= 320; ++k) {
+            SCOPED_TRACE(k);
+            if (k == 200) s.height = 150.0;   // a path that is not a straight line
+            frame();
+            const std::int32_t n = s.frameIndex;
+            const std::vector<Quad> quads = ribbonOfFrame();
+            const std::int32_t oldest = std::max(first, n - 301);
+            ASSERT_EQ(static_cast<int>(quads.size()), std::max(0, n - 1 - oldest));
+            for (std::size_t q = 0; q < quads.size(); ++q) {
+                const std::int32_t a = oldest + static_cast<std::int32_t>(q);
+                const double w = 300 - (a - (n - 301));
+                ASSERT_TRUE(trailRecorded(a) && trailRecorded(a + 1));
+                ASSERT_EQ(quads[q].aMinus.x, static_cast<float>(trailX(a) - s.distance)) << a;
+                ASSERT_EQ(quads[q].bMinus.x, static_cast<float>(trailX(a + 1) - s.distance)) << a;
+                ASSERT_EQ(quads[q].aMinus.y, static_cast<float>(-trailHeight(a) - w)) << a;
+                ASSERT_EQ(quads[q].aPlus.y, static_cast<float>(-trailHeight(a) + w)) << a;
+            }
+            // Drawn or not, the HUD after the ribbon is opaque.
+            ASSERT_EQ(headless::callsOf("drawFormatText").front()->blendMode, kit::kBlendNone);
+        }
     }
+}
+
+// Recorded entries are known by their index, also once the ring has wrapped:
+// a slot that holds another index, or one cleared by a reset, is not recorded.
+TEST(TrailHistoryRecord, KnowsWhichEntriesWereRecordedSinceTheLastClear) {
+    trailClear();
+    EXPECT_FALSE(trailRecorded(0));
+    EXPECT_FALSE(trailRecorded(-1));
+    trailRecord(0, 0.0, 0.0);   // an entry at the origin is still an entry
+    trailRecord(kTableCapacity + 5, 1.0, 2.0);
+    EXPECT_TRUE(trailRecorded(0));
+    EXPECT_TRUE(trailRecorded(kTableCapacity + 5));
+    EXPECT_FALSE(trailRecorded(5));                       // same slot, older index
+    EXPECT_FALSE(trailRecorded(2 * kTableCapacity + 5));  // same slot, never written
+    EXPECT_FALSE(trailRecorded(1));
+    trailRecord(-3, 1.0, 1.0);
+    EXPECT_FALSE(trailRecorded(-3));
+    trailClear();
+    EXPECT_FALSE(trailRecorded(0));
+    EXPECT_FALSE(trailRecorded(kTableCapacity + 5));
 }
 
 // After a hit the ribbon blinks with the invincibility timer, visible five
 // frames of every twelve, and is additive again once the timer runs out.
 TEST_F(LightTrailTest, BlinksWhileInvincible) {
-    frame();
+    game.frames(301);   // a whole ribbon's worth of path
     game.session.invincible = 1;
     game.session.invincibleFrames = 0;
     const int cycle[12] = {220, 127, 0, 0, 0, 0, 0, 0, 0, 127, 220, 255};
@@ -162,7 +219,7 @@ TEST_F(LightTrailTest, BlinksWhileInvincible) {
 // Half-way through a blink cycle the cosine is -1: the game hands the kit the
 // truncated -255 and the kit clamps it, so the ribbon is drawn with 0.
 TEST_F(LightTrailTest, BlinkPassesTheTruncatedCosineToTheKit) {
-    frame();
+    game.frames(301);
     game.session.invincible = 1;
     game.session.invincibleFrames = 5;   // the frame below counts 6: cos 180 degrees
     frame();

@@ -385,7 +385,7 @@ TEST_F(OverlayTest, ActionsResetTheAttempt) {
             // The stage's score stays until its next overlay rewrites it.
             EXPECT_EQ(game.session.stageScores[tc.stage], scoreShown);
 
-            // The next frame starts the countdown afresh, ribbon tied back to the start.
+            // The next frame starts the countdown afresh.
             headless::setKeys({});
             headless::clearCalls();
             runFrame(game.session, game.assets);
@@ -395,13 +395,8 @@ TEST_F(OverlayTest, ActionsResetTheAttempt) {
                 three = three || (c->text == "3" && c->arg(0) == 600 && c->arg(1) == 250);
             EXPECT_TRUE(three);
             EXPECT_EQ(headless::callsOf("setCameraPositionAndTarget")[0]->arg(0), 0.0);
-            const auto quads = headless::callsOf("drawPolygons3D");
-            ASSERT_EQ(quads.size(), 300u);
-            for (const headless::Call* q : quads) {
-                ASSERT_EQ(q->arg(3), 0.0);   // A-
-                ASSERT_EQ(q->arg(6), 0.0);   // B-
-                ASSERT_EQ(q->arg(9), 0.0);   // A+
-            }
+            // The new attempt has no path yet: no ribbon at all.
+            EXPECT_TRUE(headless::callsOf("drawPolygons3D").empty());
         } else {
             EXPECT_EQ(game.session.gameOver + game.session.stageClear, 1);
             EXPECT_EQ(game.session.running, 1);

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game_harness.h"
 
 // A long session far past the trail's 99,999 entries, through retries and
-// stage changes: after every reset the ribbon starts from cleared entries, and
-// in every frame its head segment ends at the position recorded one frame
-// before. Run under the sanitizers too, so any access outside the tables shows.
+// stage changes: after every reset the ribbon grows back from nothing over
+// the new attempt's path only, and in every frame its head segment ends at
+// the position recorded one frame before. Run under the sanitizers too, so any access outside the tables shows.
 TEST(Soak, QuarterMillionPlayFramesThroughRetriesAndStageChanges) {
     headless::Options options;
     options.recordModelDraws = false;
@@ -17,7 +18,7 @@ TEST(Soak, QuarterMillionPlayFramesThroughRetriesAndStageChanges) {
 
     constexpr int kPlayFrames = 250000;
     int resets = 0, stageChanges = 0, overlayFrames = 0;
-    int framesSinceReset = 1 << 30;
+    std::int32_t attemptStart = 1;   // the first entry of the attempt
     double previousX = 0.0;
     bool useEnter = false;
 
@@ -41,15 +42,12 @@ TEST(Soak, QuarterMillionPlayFramesThroughRetriesAndStageChanges) {
         FrameResult r = keys ? game.frame({keys}) : game.frame();
         ASSERT_EQ(r, FrameResult::Continue) << "frame " << n;
 
+        // The ribbon reaches back over the path of this attempt only.
         const auto quads = headless::callsOf("drawPolygons3D");
-        ASSERT_EQ(quads.size(), 300u) << "frame " << n;
-        if (framesSinceReset == 0) {
-            // First frame after a reset: the whole ribbon reads cleared entries.
-            for (const headless::Call* q : quads) {
-                ASSERT_EQ(q->arg(3), 0.0) << "frame " << n;   // A- x
-                ASSERT_EQ(q->arg(6), 0.0) << "frame " << n;   // B- x
-            }
-        } else if (n > 0 && !wasReset && wasCleared == bool(game.session.stageClear)) {
+        const std::int32_t oldest = std::max(attemptStart, game.session.frameIndex - 301);
+        ASSERT_EQ(static_cast<int>(quads.size()), std::max(0, game.session.frameIndex - 1 - oldest))
+            << "frame " << n;
+        if (!quads.empty() && !wasReset && wasCleared == bool(game.session.stageClear)) {
             // Head segment: its newer end is the entry recorded last frame.
             // (Skipped where the distance changed after the ribbon was drawn:
             // a reset, or the clamp at the end of the stage.)
@@ -57,13 +55,12 @@ TEST(Soak, QuarterMillionPlayFramesThroughRetriesAndStageChanges) {
             ASSERT_EQ(quads.back()->arg(6), expected) << "frame " << n;
         }
         previousX = 300.0 + game.session.distance;
-        ++framesSinceReset;
 
         if (wasReset && !game.session.gameOver && !game.session.stageClear) {
             ++resets;
             stageChanges += game.session.stageIndex != stageBefore;
             useEnter = !useEnter;
-            framesSinceReset = 0;
+            attemptStart = game.session.frameIndex + 1;
             previousX = 0.0;
         }
     }

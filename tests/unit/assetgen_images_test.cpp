@@ -2,6 +2,7 @@
 // screen and the window expect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,25 @@ TEST(AssetgenImages, TitleBackgroundIsANightSkyJpeg) {
     const double low = meanOfRows(img, 380, 600, 0) + meanOfRows(img, 380, 600, 1) + meanOfRows(img, 380, 600, 2);
     EXPECT_LT(top, 120.0);
     EXPECT_GT(low, top * 1.5);
+}
+
+// The start prompt is drawn additively at (580, 480), half size: where its
+// letters stand the grid fades out, so the white letters never cross a line.
+TEST(AssetgenImages, TitleGridClearsTheWayForTheStartPrompt) {
+    const assetgen::Bytes jpeg = assetgen::encodeJpeg(assetgen::titleBackground(), 92);
+    RgbaImage img;
+    ASSERT_TRUE(decodeImage(jpeg.data(), jpeg.size(), img));
+    // The lines are green; the haze beneath them is dark blue.
+    auto brightest = [&](int x0, int x1, int y0, int y1) {
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                most = std::max<int>(most, img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4 + 1]);
+        return most;
+    };
+    EXPECT_LT(brightest(445, 715, 467, 494), 45);   // under the letters
+    EXPECT_GT(brightest(60, 360, 467, 494), 120);    // the grid either side, on the same rows
+    EXPECT_GT(brightest(800, 1100, 467, 494), 120);
 }
 
 struct PngCase {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assetgen.h"
+#include "backdrop_views.h"
 #include "platform/formats/mqo.h"
 
 namespace {
@@ -52,12 +53,13 @@ TEST(AssetgenBlock, EveryStageIsA30UnitCubeWithOutwardFaces) {
         SCOPED_TRACE(stage);
         const assetgen::Mesh mesh = assetgen::blockMesh(stage);
         // Up to a thousand are in view in the first-person view of stage 2.
-        EXPECT_LE(mesh.triangleCount(), 80);
+        EXPECT_LE(mesh.triangleCount(), 64);
         const MqoModel m = parsed(mesh);
         ASSERT_FALSE(m.vertices.empty());
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_NEAR(m.boundsMin[axis], -15.0f, 0.01f);
-            EXPECT_NEAR(m.boundsMax[axis], 15.0f, 0.01f);
+            // Along +z the body ends at its face, the panel plate being left out with it.
+            EXPECT_NEAR(m.boundsMax[axis], axis == 2 ? 14.0f : 15.0f, 0.01f);
         }
         // The block is convex round its centre, and its face plates lie on its
         // faces, so every triangle must face away from the centre; one that
@@ -71,16 +73,16 @@ TEST(AssetgenBlock, EveryStageIsA30UnitCubeWithOutwardFaces) {
             EXPECT_GT(centroid[0] * n[0] + centroid[1] * n[1] + centroid[2] * n[2], 5.0)
                 << "triangle " << i / 3;
         }
-        // The closed body (29^3 less its chamfers) and the open plates on it
-        // enclose a positive volume only if their faces point outwards.
-        const double volume = signedVolume(m);
-        EXPECT_GT(volume, 23000.0);
-        // The face towards the chase camera (-z) is lit and carries the panel
-        // at the cube's surface.
-        bool facesViewer = false;
-        for (const MqoVertex& v : m.vertices)
-            if (v.position[2] < -14.99f && v.normal[2] < -0.99f) facesViewer = true;
-        EXPECT_TRUE(facesViewer);
+        // Every camera stands at z 0 or in front of it (-z): the face looking
+        // along +z, never seen, is left out, and so nothing looks that way...
+        int towardsCameras = 0;
+        for (std::size_t i = 0; i < m.vertices.size(); i += 3) {
+            EXPECT_LT(m.vertices[i].normal[2], 0.99f) << "triangle " << i / 3 << " looks along +z";
+            // ...while the face towards the chase and side cameras (-z) is
+            // there and carries the panel at the cube's surface.
+            if (m.vertices[i].position[2] < -13.99f && m.vertices[i].normal[2] < -0.99f) ++towardsCameras;
+        }
+        EXPECT_GE(towardsCameras, 6);   // face, rim and panel, two triangles each
     }
 }
 
@@ -120,30 +122,58 @@ TEST(AssetgenCoin, GoldDiscAbout24AcrossThatShowsItsTurn) {
 
 class AssetgenBackdrop : public ::testing::TestWithParam<int> {};
 
-TEST_P(AssetgenBackdrop, FillsTheViewStaysBehindThePlayAndIsDark) {
+// Every camera of the game, all along the stage, sees the backdrop fill its
+// picture, and draws it about once per pixel: software OpenGL pays for every
+// fragment, also for those drawn and then covered. Looking down the course,
+// the first-person view leaves only the vanishing point, beyond the far clip.
+TEST_P(AssetgenBackdrop, FillsEveryViewAboutOnce) {
     const assetgen::Mesh mesh = assetgen::backdropMesh(GetParam());
-    EXPECT_LE(mesh.triangleCount(), 20000);
+    // Every triangle costs set-up time in every frame it is in view.
+    EXPECT_LE(mesh.triangleCount(), 12000);
     const MqoModel m = parsed(mesh);
     ASSERT_FALSE(m.vertices.empty());
-    // Spans the course and the band's surroundings.
-    EXPECT_LE(m.boundsMin[0], -3000.0f);
-    EXPECT_GE(m.boundsMax[0], 34000.0f);
-    EXPECT_LE(m.boundsMin[1], -2000.0f);
-    EXPECT_GE(m.boundsMax[1], 1500.0f);
-    // Placed at z = 2000: it must stay behind the play plane (z = 0) and within
-    // the far clip (20000) of the side camera at z = -500.
-    EXPECT_GT(m.boundsMin[2], -2000.0f + 30.0f);
-    EXPECT_LT(m.boundsMax[2] + 2000.0f + 500.0f, 20000.0f);
-    // The farthest surface is the sky wall, and it faces the cameras.
-    int wallTriangles = 0;
+    using namespace backdropview;
+    for (View view : {kChase, kFirstPerson, kSide})
+        for (double distance : {0.0, 10000.0, 20000.0, 30000.0})
+            for (double height : {0.0, 300.0, 600.0})
+                for (double lag : {0.0, 200.0}) {
+                    if (view != kChase && lag > 0) continue;
+                    SCOPED_TRACE(::testing::Message() << "view " << view << " distance " << distance << " height "
+                                                      << height << " lag " << lag);
+                    const Coverage c = coverage(m, cameraFor(view, height, lag), distance, 160);
+                    EXPECT_GE(c.filled, view == kFirstPerson ? 0.97 : 0.999);
+                    EXPECT_LE(c.layers, 2.7);
+                }
+}
+
+// The play, the trail and every camera have the corridor along the course to
+// themselves: nothing of the backdrop reaches into it.
+TEST_P(AssetgenBackdrop, LeavesTheCourseAndTheCamerasClear) {
+    const MqoModel m = parsed(assetgen::backdropMesh(GetParam()));
+    // In the model's space the course runs along z = -2000; the cameras stand
+    // up to 500 in front of it, the twisted trail reaches 300 either side, and
+    // the band with its blocks spans y 0 to -615.
+    auto inCorridor = [](const float* p) {
+        return p[1] > -900.0f && p[1] < 500.0f && p[2] > -2560.0f && p[2] < -1640.0f;
+    };
     for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
-        bool onWall = true;
-        for (int k = 0; k < 3; ++k) onWall = onWall && m.vertices[i + k].position[2] >= m.boundsMax[2] - 0.5f;
-        if (!onWall) continue;
-        ++wallTriangles;
-        EXPECT_LT(m.vertices[i].normal[2], -0.99f);
+        // Points spread over the triangle, so a large one cannot pass unseen.
+        for (int a = 0; a <= 8; ++a)
+            for (int b = 0; a + b <= 8; ++b) {
+                float p[3];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = (m.vertices[i].position[k] * (8 - a - b) + m.vertices[i + 1].position[k] * a +
+                            m.vertices[i + 2].position[k] * b) / 8.0f;
+                ASSERT_FALSE(inCorridor(p)) << "triangle " << i / 3 << " at " << p[0] << ", " << p[1] << ", " << p[2];
+            }
     }
-    EXPECT_GT(wallTriangles, 0);
+    // Along the course it reaches as far as the views look over the stage.
+    EXPECT_LE(m.boundsMin[0], -3000.0f);
+    EXPECT_GE(m.boundsMax[0], 52000.0f);
+}
+
+TEST_P(AssetgenBackdrop, IsDarkEnoughForTheTrailAndTheHud) {
+    const MqoModel m = parsed(assetgen::backdropMesh(GetParam()));
     // Nothing glows white-hot behind the green trail and the HUD.
     for (const MqoMaterial& mat : m.materials)
         EXPECT_LE(brightestLuminance(mat), 0.8) << mat.name;

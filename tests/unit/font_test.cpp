@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "platform/gl/font_cache.h"
 #include "platform/sdl/font_source.h"
 
@@ -88,6 +92,36 @@ TEST(FontChain, MissingFaceFallsBackToFacesCoveringJapanese) {
     EXPECT_LE(chain.lineHeight, 28);
     EXPECT_GT(chain.ascender, chain.lineHeight / 2);
     EXPECT_LT(chain.ascender, chain.lineHeight);
+}
+
+// "Meiryo UI" is a proportional face: without it, Latin letters and kana come
+// from a proportional Japanese face (IPAPGothic where it is installed), not
+// from the fixed-width face fontconfig would choose for Japanese.
+TEST(FontChain, MeiryoUiFallsBackToAProportionalJapaneseFace) {
+    FontChain chain;
+    FontRequest request;
+    request.family = "Meiryo UI";
+    request.pixelSize = 20;
+    ASSERT_TRUE(matchFontChain(request, chain));
+    auto advance = [&](char32_t c) {
+        GlyphBitmap bm;
+        EXPECT_TRUE(rasteriseGlyph(chain, findGlyph(chain, c), bm));
+        return bm.advance / 64.0;
+    };
+    EXPECT_LT(advance(U'i'), 0.6 * advance(U'W'));
+    EXPECT_LT(advance(U'1'), advance(U'M'));
+    const FT_Face first = sourceFace(chain, 0);
+    ASSERT_NE(first, nullptr);
+    FcPattern* ipa = FcNameParse(reinterpret_cast<const FcChar8*>("IPAPGothic"));
+    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* installed = FcFontList(nullptr, ipa, family);
+    const bool haveIpa = installed && installed->nfont > 0;
+    if (installed) FcFontSetDestroy(installed);
+    FcObjectSetDestroy(family);
+    FcPatternDestroy(ipa);
+    if (haveIpa) {
+        EXPECT_STREQ(first->family_name, "IPAPGothic");
+    }
 }
 
 TEST(FontChain, JapaneseGlyphIsDrawnNotTheMissingGlyphBox) {

@@ -4,17 +4,20 @@
 
 namespace assetgen {
 
-// Left edges for the game's fonts (about 10 px a character at size 20 and
-// 22 px at size 40), so each text stands around the middle of the window.
+// Left edges for the result screens' texts in the game's proportional face
+// ("Meiryo UI"; IPAPGothic stands in for it on Linux): each text stands
+// centred in the window, except the run's two size-40 lines, which share a
+// left edge so that the high score, even with seven digits, ends before its
+// blinking record text at x 750.
 const TextAnchorX kFirstSaveAnchors[8] = {
-    {0, 360},   // "ALLSCORE:…", size 40
-    {1, 532},   // "Enter To Next"
-    {2, 522},   // "Shift To Return"
-    {3, 522},   // "Enter To Finish"
+    {0, 290},   // "ALLSCORE:…", size 40
+    {1, 537},   // "Enter To Next"
+    {2, 532},   // "Shift To Return"
+    {3, 532},   // "Enter To Finish"
     {4, 0},     // stage high score on the HUD, under the score
-    {5, 517},   // stage high score on the result screens
-    {6, 360},   // run high score, size 40, clear of its record text at x 750
-    {7, 530},   // "SCORE:…"
+    {5, 499},   // stage high score on the result screens
+    {6, 290},   // run high score, size 40
+    {7, 524},   // "SCORE:…"
 };
 
 std::vector<std::uint8_t> firstSaveRecord() {

@@ -22,6 +22,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 
+// Where the title screen shows the start prompt once it has slid in: centred
+// at (580, 480), the 600 x 100 image at half size; its letters take about
+// 260 x 20 pixels of it.
+constexpr double kPromptCentreX = 580.0, kPromptCentreY = 480.0;
+constexpr double kPromptHalfWidth = 140.0, kPromptHalfHeight = 14.0;
+constexpr double kPromptFade = 34.0;   // the grid comes back over this many pixels
+
 std::uint8_t toByte(double v) {
     if (v <= 0.0) return 0;
     if (v >= 255.0) return 255;
@@ -391,6 +398,14 @@ Image titleBackground() {
         }
 
     // The ground: a perspective grid of light, supersampled 4 x 4 per pixel.
+    // It fades out under the start prompt, which is drawn additively (so it
+    // can only brighten) and would otherwise be crossed by the bright lines.
+    auto promptShade = [](double x, double y) {
+        const double dx = std::fmax(std::fabs(x - kPromptCentreX) - kPromptHalfWidth, 0.0);
+        const double dy = std::fmax(std::fabs(y - kPromptCentreY) - kPromptHalfHeight, 0.0);
+        const double d = std::sqrt(dx * dx + dy * dy) / kPromptFade;
+        return d >= 1.0 ? 1.0 : 0.03 + 0.97 * d * d * (3.0 - 2.0 * d);
+    };
     const double eye = 1.0, focal = 520.0;
     for (int y = static_cast<int>(horizon) + 1; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -406,7 +421,7 @@ Image titleBackground() {
                     const double on = (fx < 0.03 || fz < 0.04) ? 1.0 : 0.0;
                     line += on * std::exp(-depth / 11.0);
                 }
-            line /= 16.0;
+            line *= promptShade(x + 0.5, y + 0.5) / 16.0;
             const std::size_t i = static_cast<std::size_t>(y) * W + x;
             r[i] += 36 * line;
             g[i] += 215 * line;

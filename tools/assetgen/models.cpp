@@ -59,10 +59,13 @@ Mesh blockMesh(int stage) {
                     corner[axis][i][j][k] = mesh.vertex(v[0], v[1], v[2]);
                 }
 
-    // Six faces: the flat face, the rim plate and the panel plate on top.
+    // Five faces: the flat face, the rim plate and the panel plate on top.
+    // The face looking along +z is left out: every camera of the game stands
+    // at z 0 or in front of it, so that face is never seen.
     for (int axis = 0; axis < 3; ++axis) {
         const int u = (axis + 1) % 3, w = (axis + 2) % 3;
         for (int side = 0; side < 2; ++side) {
+            if (axis == 2 && side == 1) continue;
             const double sgn = side ? 1.0 : -1.0;
             Vec n{0, 0, 0};
             n[axis] = sgn;

@@ -24,6 +24,29 @@ FT_Library library() {
 
 int roundPixels(FT_Pos v26_6) { return static_cast<int>((v26_6 + 32) >> 6); }
 
+// Faces asked for right after a Windows face the game names, before whatever
+// fontconfig would pick for the language: "Meiryo UI" is a proportional
+// Japanese sans face, and fontconfig's usual choice for Japanese is a
+// fixed-width one.
+struct StandIns {
+    const char* family;
+    const char* faces[3];
+};
+constexpr StandIns kStandIns[] = {
+    {"Meiryo UI", {"IPAPGothic", "Noto Sans CJK JP", "VL PGothic"}},
+};
+
+void addStandIns(FcPattern* pattern, const char* family) {
+    if (!family) return;
+    for (const StandIns& s : kStandIns) {
+        if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family),
+                               reinterpret_cast<const FcChar8*>(s.family)) != 0)
+            continue;
+        for (const char* face : s.faces)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
+    }
+}
+
 }  // namespace
 
 FontChain::~FontChain() {
@@ -72,6 +95,7 @@ bool matchFontChain(const FontRequest& request, FontChain& chain) {
     if (!pattern) return false;
     const int weight = std::clamp(request.weight, 1, 1000);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family));
+    addStandIns(pattern, request.family);
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(request.language));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
