@@ -2,11 +2,15 @@
 
 Keys are real X events (XTest) sent to the focused game window; closing sends
 WM_DELETE_WINDOW, as a window manager does when the close button is pressed.
+With --launcher the game is started through that program: the Windows build's
+Wine launcher, under which the X keys reach the game as the same scan codes
+and the close arrives as WM_CLOSE.
 """
 
 import argparse
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -23,10 +27,16 @@ WIDTH, HEIGHT = 1200, 600
 BMP_SIZE = 54 + 3600 * 600
 
 
+# The command that starts a game binary (set from --launcher by run()).
+LAUNCHER = []
+
+
 def parse_args():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--launcher", default="",
+                        help="program that starts the game, such as a Windows build's wine-run")
     return parser.parse_args()
 
 
@@ -42,6 +52,7 @@ def check(condition, message):
 def run(test):
     """Runs test(args) and turns the outcome into an exit code for CTest."""
     args = parse_args()
+    LAUNCHER[:] = [args.launcher] if args.launcher else []
     try:
         test(args)
     except Failure as failure:
@@ -79,8 +90,9 @@ class Game:
         self.display = display.Display()
         environment = dict(os.environ)
         environment.update(env or {})
-        self.process = subprocess.Popen([binary], cwd=folder, env=environment,
-                                        stdin=subprocess.DEVNULL)
+        # A session of its own, so kill() also ends what a launcher started.
+        self.process = subprocess.Popen(LAUNCHER + [binary], cwd=folder, env=environment,
+                                        stdin=subprocess.DEVNULL, start_new_session=True)
         self.window = None
 
     # --- window -----------------------------------------------------------
@@ -148,7 +160,10 @@ class Game:
 
     def kill(self):
         if self.process.poll() is None:
-            self.process.kill()
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             self.process.wait()
 
     # --- keys -------------------------------------------------------------
