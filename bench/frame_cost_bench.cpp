@@ -20,7 +20,7 @@
 
 #include "bench_support.h"
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/gl/gl_backend.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ void measure(Scene& scene, int frames, Timing& empty, Timing& backdrop, Timing& 
                 emptyFrame();
             else
                 busyFrame(scene, i, kind == 1);
-            sdlkit::rendererFlush();
+            glkit::rendererFlush();
             const auto submitted = Clock::now();
             kit::presentFrame();
             kit::processMessages();
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
     setenv("KESTRAVON_NO_PACING", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // sound plays no part here
-    kit::setGraphicsMode(sdlkit::kScreenWidth, sdlkit::kScreenHeight, 32, 60);
+    kit::setGraphicsMode(glkit::kScreenWidth, glkit::kScreenHeight, 32, 60);
     kit::setLogFile(0);
     kit::setWindowText("frame cost bench");
     kit::ChangeWindowMode(1);

@@ -6,10 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench_support.h"
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/gl/gl_backend.h"
+
+namespace {
+void* loadGl(const char* name) { return SDL_GL_GetProcAddress(name); }
+}  // namespace
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -22,10 +27,11 @@ int main() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_Window* window = SDL_CreateWindow("text bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          sdlkit::kScreenWidth, sdlkit::kScreenHeight, SDL_WINDOW_OPENGL);
+                                          glkit::kScreenWidth, glkit::kScreenHeight, SDL_WINDOW_OPENGL);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || !sdlkit::rendererInit()) {
-        std::fprintf(stderr, "no GL 3.3 context: %s\n", SDL_GetError());
+    std::string why;
+    if (!context || !glkit::rendererInit(loadGl, why)) {
+        std::fprintf(stderr, "no GL 3.3 context: %s %s\n", SDL_GetError(), why.c_str());
         return 1;
     }
     const int sizes[5][2] = {{12, 5}, {16, 8}, {20, 5}, {20, 5}, {40, 15}};
@@ -43,7 +49,7 @@ int main() {
         kit::drawFormatText(10, 120, white, fonts[3], "\x81\x7e%d", 3);
         kit::drawFormatText(10, 160, white, fonts[4],
                             "\x8b\x4c\x98\x5e\x8d\x58\x90\x56\x81\x49\x81\x49");
-        sdlkit::rendererFlush();
+        glkit::rendererFlush();
     };
     for (int n = 0; n < 20; ++n) frame(n);   // every glyph cached
     glFinish();
@@ -58,8 +64,7 @@ int main() {
     std::printf("text: %.3f ms per frame (5 strings, clear and flush included), %ld heap allocations in %d frames\n",
                 ms / kFrames, allocations, kFrames);
 
-    sdlkit::textShutdown();
-    sdlkit::rendererShutdown();
+    glkit::rendererShutdown();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -5,14 +5,14 @@ KESTRAVON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # What building and running the game needs.
 KESTRAVON_BUILD_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libx11-dev
   libpng-dev libjpeg62-turbo-dev libgl-dev libegl-dev libgl1-mesa-dri
   fonts-ipafont-gothic fonts-dejavu-core
 )
 # What the tests need on top: GoogleTest, an X server, real key events, image
 # tools for the picture checks, clang for the fuzz targets.
 KESTRAVON_TEST_PACKAGES=(
-  libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib
+  libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
   clang libclang-rt-14-dev
 )
 

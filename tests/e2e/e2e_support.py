@@ -231,3 +231,60 @@ def check_bmp_header(data):
 
 def sjis(text):
     return text.encode("cp932")
+
+
+class PrivateXServer:
+    """An X server of the test's own (Xvfb), optionally with a window manager,
+    for what the shared server cannot show: other screen sizes, full screen."""
+
+    def __init__(self, width, height, window_manager=None):
+        self.process = None
+        self.manager = None
+        for number in range(300, 400):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            self.name = ":%d" % number
+            self.process = subprocess.Popen(
+                ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._wait_ready():
+                break
+            self.process.kill()
+            self.process.wait()
+            self.process = None
+        check(self.process is not None, "could not start a private Xvfb")
+        if window_manager:
+            env = dict(os.environ, DISPLAY=self.name)
+            self.manager = subprocess.Popen([window_manager], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+
+    def _wait_ready(self):
+        for _ in range(50):
+            if self.process.poll() is not None:
+                return False
+            try:
+                display.Display(self.name).close()
+                return True
+            except Exception:
+                time.sleep(0.1)
+        return False
+
+    def stop(self):
+        for proc in (self.manager, self.process):
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                proc.wait()
+
+
+def root_pixels(x_display, x, y, width, height):
+    """Rows of (r, g, b) of the screen rectangle, as a player would see it."""
+    root = x_display.screen().root
+    image = root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    rows = []
+    for row in range(height):
+        base = row * width * 4
+        rows.append([(data[base + i + 2], data[base + i + 1], data[base + i])
+                     for i in range(0, width * 4, 4)])
+    return rows

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/sdl/sound_internal.h"
 
 namespace {
@@ -85,11 +85,10 @@ protected:
         rmdir(dir_.c_str());
     }
 
+    // The SDL output's voices are the mixer channels of the same numbers.
     static std::vector<int> channelsOf(int sound) {
-        int first = -1, count = 0;
         std::vector<int> channels;
-        if (sdlkit::soundChannels(sound, &first, &count))
-            for (int c = first; c < first + count; ++c) channels.push_back(c);
+        audio::soundVoices(sound, channels);
         return channels;
     }
 

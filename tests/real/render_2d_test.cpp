@@ -209,30 +209,30 @@ TEST_F(Render2D, BrokenImagesFailToLoad) {
 
 TEST_F(Render2D, TexturedTrianglesMultiplyVertexColourAndKeepDrawingOrder) {
     const std::uint8_t orange[4] = {200, 100, 50, 255};
-    const unsigned texture = sdlkit::createTexture(1, 1, orange);
+    const unsigned texture = glkit::createTexture(1, 1, orange);
     ASSERT_NE(texture, 0u);
     auto quad = [](float x, float y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        std::vector<sdlkit::Vertex2D> v;
+        std::vector<glkit::Vertex2D> v;
         const float xs[6] = {x, x + 10, x + 10, x, x + 10, x};
         const float ys[6] = {y, y, y + 10, y, y + 10, y + 10};
-        for (int i = 0; i < 6; ++i) v.push_back(sdlkit::Vertex2D{xs[i], ys[i], 0.5f, 0.5f, r, g, b, 255});
+        for (int i = 0; i < 6; ++i) v.push_back(glkit::Vertex2D{xs[i], ys[i], 0.5f, 0.5f, r, g, b, 255});
         return v;
     };
     const auto a = quad(10, 10, 255, 128, 255);
     const auto b = quad(30, 10, 255, 255, 255);
     const auto c = quad(50, 10, 0, 255, 0);
-    sdlkit::drawTriangles2D(texture, a.data(), 6);
+    glkit::drawTriangles2D(texture, a.data(), 6);
     const std::uint8_t blue[4] = {0, 0, 255, 255};
-    sdlkit::updateTexture(texture, 0, 0, 1, 1, blue);  // later draws only
-    sdlkit::drawTriangles2D(texture, b.data(), 6);
-    sdlkit::drawTriangles2D(0, c.data(), 6);          // texture 0: plain white
+    glkit::updateTexture(texture, 0, 0, 1, 1, blue);  // later draws only
+    glkit::drawTriangles2D(texture, b.data(), 6);
+    glkit::drawTriangles2D(0, c.data(), 6);          // texture 0: plain white
     kit::drawBox(55, 15, 65, 25, kit::colourValue(255, 0, 0), 1);  // over the green quad
     const auto screen = readScreen();
     expectColour(at(screen, 15, 15), Rgb{200, 50, 50}, 2, "texture times vertex colour");
     expectColour(at(screen, 35, 15), Rgb{0, 0, 255}, 1, "updated texture");
     expectColour(at(screen, 52, 12), Rgb{0, 255, 0}, 1, "white texture");
     expectColour(at(screen, 57, 17), Rgb{255, 0, 0}, 0, "box drawn later is on top");
-    sdlkit::deleteTexture(texture);
+    glkit::deleteTexture(texture);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(Render3D, DepthTestHidesFartherPolygonsAndCanBeSwitchedOff) {
     drawSquare(0, 0, 0, 50, kRed);
     kit::setDepthWrite(0);
     kit::drawBox(0, 0, 10, 10, kit::colourValue(255, 255, 255), 1);
-    sdlkit::rendererFlush();  // the last draw before the clear left depth writes off
+    glkit::rendererFlush();  // the last draw before the clear left depth writes off
     kit::clearDrawScreen();
     kit::setDepthWrite(1);
     drawSquare(0, 0, 100, 80, kBlue);

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/gl/draw2d.h"
+#include "platform/gl/gl_backend.h"
 
 struct Rgb {
     int r, g, b;
@@ -20,6 +21,8 @@ struct Rgb {
 
 class RenderTest : public ::testing::Test {
 public:
+    static void* loadGl(const char* name) { return SDL_GL_GetProcAddress(name); }
+
     static void SetUpTestSuite() {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -28,15 +31,16 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         window_ = SDL_CreateWindow("render test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   sdlkit::kScreenWidth, sdlkit::kScreenHeight, SDL_WINDOW_OPENGL);
+                                   glkit::kScreenWidth, glkit::kScreenHeight, SDL_WINDOW_OPENGL);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
         ASSERT_NE(context_, nullptr) << SDL_GetError();
-        ASSERT_TRUE(sdlkit::rendererInit());
+        std::string why;
+        ASSERT_TRUE(glkit::rendererInit(loadGl, why)) << why;
     }
 
     static void TearDownTestSuite() {
-        sdlkit::rendererShutdown();
+        glkit::rendererShutdown();
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
         context_ = nullptr;
@@ -57,28 +61,28 @@ public:
 
     // Every test leaves OpenGL without a recorded error.
     void TearDown() override {
-        sdlkit::rendererFlush();
+        glkit::rendererFlush();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
     // The whole back buffer, top row first.
     std::vector<std::uint8_t> readScreen() {
-        sdlkit::rendererFlush();
-        std::vector<std::uint8_t> raw(sdlkit::kScreenWidth * sdlkit::kScreenHeight * 4);
+        glkit::rendererFlush();
+        std::vector<std::uint8_t> raw(glkit::kScreenWidth * glkit::kScreenHeight * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, sdlkit::kScreenWidth, sdlkit::kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+        glReadPixels(0, 0, glkit::kScreenWidth, glkit::kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                      raw.data());
         std::vector<std::uint8_t> top(raw.size());
-        const std::size_t row = sdlkit::kScreenWidth * 4;
-        for (int y = 0; y < sdlkit::kScreenHeight; ++y)
-            std::copy(raw.begin() + (sdlkit::kScreenHeight - 1 - y) * row,
-                      raw.begin() + (sdlkit::kScreenHeight - y) * row, top.begin() + y * row);
+        const std::size_t row = glkit::kScreenWidth * 4;
+        for (int y = 0; y < glkit::kScreenHeight; ++y)
+            std::copy(raw.begin() + (glkit::kScreenHeight - 1 - y) * row,
+                      raw.begin() + (glkit::kScreenHeight - y) * row, top.begin() + y * row);
         return top;
     }
 
     static Rgb at(const std::vector<std::uint8_t>& screen, int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * sdlkit::kScreenWidth + x) * 4;
+        const std::size_t i = (static_cast<std::size_t>(y) * glkit::kScreenWidth + x) * 4;
         return Rgb{screen[i], screen[i + 1], screen[i + 2]};
     }
 
@@ -88,8 +92,8 @@ public:
     static bool centroidOf(const std::vector<std::uint8_t>& screen, Rgb c, double& cx, double& cy) {
         double sx = 0, sy = 0;
         long n = 0;
-        for (int y = 0; y < sdlkit::kScreenHeight; ++y)
-            for (int x = 0; x < sdlkit::kScreenWidth; ++x) {
+        for (int y = 0; y < glkit::kScreenHeight; ++y)
+            for (int x = 0; x < glkit::kScreenWidth; ++x) {
                 const Rgb p = at(screen, x, y);
                 if (std::abs(p.r - c.r) < 30 && std::abs(p.g - c.g) < 30 && std::abs(p.b - c.b) < 30) {
                     sx += x + 0.5;

@@ -17,11 +17,6 @@ constexpr const char kRecord[] = "\x8b\x4c\x98\x5e\x8d\x58\x90\x56";   // 記録
 
 class TextTest : public RenderTest {
 public:
-    static void TearDownTestSuite() {
-        sdlkit::textShutdown();
-        RenderTest::TearDownTestSuite();
-    }
-
     static int font(int size, int thickness, int type = kit::kFontAntialiasEdge8x8) {
         return kit::CreateFontToHandle("Meiryo UI", size, thickness, type, -1, -1, 0, -1);
     }
@@ -32,7 +27,7 @@ public:
     };
     // Bounding box of pixels that differ from `background` in the rectangle.
     static Box inkBox(const std::vector<std::uint8_t>& screen, Rgb background, int rx0 = 0,
-                      int ry0 = 0, int rx1 = sdlkit::kScreenWidth, int ry1 = sdlkit::kScreenHeight) {
+                      int ry0 = 0, int rx1 = glkit::kScreenWidth, int ry1 = glkit::kScreenHeight) {
         Box b;
         for (int y = ry0; y < ry1; ++y)
             for (int x = rx0; x < rx1; ++x) {

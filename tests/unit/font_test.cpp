@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/sdl/font_cache.h"
+#include "platform/gl/font_cache.h"
 #include "platform/sdl/font_source.h"
 
 using namespace fonttext;
@@ -44,8 +45,8 @@ struct Canvas {
     void draw(const Font& font, int vertexCount) {
         const GlyphAtlas& atlas = font.atlas;
         for (int q = 0; q < vertexCount; q += 6) {
-            const sdlkit::Vertex2D& tl = font.vertices[static_cast<std::size_t>(q)];
-            const sdlkit::Vertex2D& br = font.vertices[static_cast<std::size_t>(q + 2)];
+            const glkit::Vertex2D& tl = font.vertices[static_cast<std::size_t>(q)];
+            const glkit::Vertex2D& br = font.vertices[static_cast<std::size_t>(q + 2)];
             const int x0 = static_cast<int>(tl.x), y0 = static_cast<int>(tl.y);
             const int x1 = static_cast<int>(br.x), y1 = static_cast<int>(br.y);
             const int tx = static_cast<int>(tl.u * static_cast<float>(atlas.width) + 0.5f);
@@ -178,7 +179,7 @@ TEST(FontLayout, PlacesTheLineBoxByItsTopLeftCorner) {
     ASSERT_GT(count, 0);
     float minX = 1e9f, minY = 1e9f, maxY = -1e9f, maxX = -1e9f;
     for (int i = 0; i < count; ++i) {
-        const sdlkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+        const glkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
         minX = std::min(minX, v.x);
         maxX = std::max(maxX, v.x);
         minY = std::min(minY, v.y);
@@ -188,12 +189,34 @@ TEST(FontLayout, PlacesTheLineBoxByItsTopLeftCorner) {
     EXPECT_LE(minX, x + 4.0f);
     EXPECT_GE(minY, static_cast<float>(y));
     EXPECT_LE(minY, y + 5.0f);
-    EXPECT_LE(maxY, static_cast<float>(y + font->chain.lineHeight + 1));
+    EXPECT_LE(maxY, static_cast<float>(y + font->source->lineHeight() + 1));
     // 36 characters at about half to full em width each.
     EXPECT_GT(maxX - minX, 300.0f);
     EXPECT_LT(maxX - minX, 700.0f);
     // Fill quads carry the colour; outline-less fonts emit no black quads.
     for (int i = 0; i < count; ++i) EXPECT_EQ(font->vertices[static_cast<std::size_t>(i)].r, 255);
+}
+
+// Text positions can come from a damaged save file: any int is placed without
+// overflow (the sanitizer run checks), and text that cannot reach the picture
+// lays out nothing, while text partly on it still does.
+TEST(FontLayout, ExtremePositionsLayOutNothingAndNeverOverflow) {
+    auto font = makeFont(40, 1500, true);
+    ASSERT_TRUE(font);
+    const std::size_t length = std::strlen(kMixed);
+    struct Case {
+        int x, y;
+        bool laidOut;
+    };
+    const Case cases[] = {
+        {INT_MAX, 0, false},       {INT_MIN, 0, false},       {0, INT_MAX, false},
+        {0, INT_MIN, false},       {INT_MAX, INT_MAX, false}, {-(1 << 22) - 1, 300, false},
+        {(1 << 22) + 1, 300, false}, {-300, 300, true},       {1190, 590, true},
+    };
+    for (const Case& c : cases) {
+        const int count = layoutText(*font, kMixed, length, c.x, c.y, 0xFFFFFF);
+        EXPECT_EQ(count > 0, c.laidOut) << c.x << ", " << c.y;
+    }
 }
 
 TEST(FontLayout, OutlinesComeFirstThenFillsInTheColour) {
@@ -202,11 +225,11 @@ TEST(FontLayout, OutlinesComeFirstThenFillsInTheColour) {
     const int count = layoutText(*font, "AB", 2, 0, 0, 0x123456);
     ASSERT_EQ(count, 4 * 6);
     for (int i = 0; i < 12; ++i) {
-        const sdlkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+        const glkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
         EXPECT_EQ(v.r + v.g + v.b, 0);
     }
     for (int i = 12; i < 24; ++i) {
-        const sdlkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+        const glkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
         EXPECT_EQ(v.r, 0x12);
         EXPECT_EQ(v.g, 0x34);
         EXPECT_EQ(v.b, 0x56);
@@ -222,7 +245,7 @@ TEST(FontCache, DrawingAgainRasterisesNothing) {
     // Distinct characters: 記録更新！ space SCORE: 1..5 ★ . 0 ％クリア ×
     EXPECT_GE(made, 20);
     EXPECT_LE(made, 30);
-    const std::vector<sdlkit::Vertex2D> before(font->vertices.begin(), font->vertices.begin() + first);
+    const std::vector<glkit::Vertex2D> before(font->vertices.begin(), font->vertices.begin() + first);
     font->atlas.clearDirty();
     const int generation = font->atlas.generation;
 

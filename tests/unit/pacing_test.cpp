@@ -1,4 +1,4 @@
-#include "platform/sdl/pacing.h"
+#include "platform/pacing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-using sdlkit::paceFrame;
-using sdlkit::PaceStep;
+using pacing::paceFrame;
+using pacing::PaceStep;
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kPeriod = 1'000'000'000 / 60;  // 16.666 ms

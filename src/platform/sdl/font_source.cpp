@@ -176,33 +176,4 @@ bool rasteriseGlyph(FontChain& chain, GlyphRef ref, GlyphBitmap& out) {
     return true;
 }
 
-void dilateCoverage(const GlyphBitmap& fill, GlyphBitmap& outline) {
-    outline.advance = fill.advance;
-    if (fill.width == 0 || fill.height == 0) {
-        outline.width = outline.height = 0;
-        outline.left = fill.left;
-        outline.top = fill.top;
-        outline.coverage.clear();
-        return;
-    }
-    outline.width = fill.width + 2;
-    outline.height = fill.height + 2;
-    outline.left = fill.left - 1;
-    outline.top = fill.top + 1;
-    outline.coverage.assign(static_cast<std::size_t>(outline.width) *
-                                static_cast<std::size_t>(outline.height), 0);
-    // Output pixel (x, y) sits over fill pixel (x - 1, y - 1).
-    for (int y = 0; y < fill.height; ++y) {
-        for (int x = 0; x < fill.width; ++x) {
-            const std::uint8_t c = fill.coverage[static_cast<std::size_t>(y * fill.width + x)];
-            if (c == 0) continue;
-            for (int dy = 0; dy < 3; ++dy) {
-                std::uint8_t* row = outline.coverage.data() +
-                                    static_cast<std::size_t>((y + dy) * outline.width + x);
-                for (int dx = 0; dx < 3; ++dx) row[dx] = std::max(row[dx], c);
-            }
-        }
-    }
-}
-
 }  // namespace fonttext

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl/glyph_source.h"
+
 typedef struct _FcCharSet FcCharSet;
 typedef struct FT_FaceRec_* FT_Face;
 
@@ -58,19 +60,7 @@ GlyphRef findGlyph(FontChain& chain, char32_t codePoint);
 // The face of a source, opened and sized on first use; nullptr if it cannot be opened.
 FT_Face sourceFace(FontChain& chain, int source);
 
-// 8-bit coverage, rows top to bottom; left/top place the bitmap relative to
-// the pen position on the baseline (top is up, as in FreeType).
-struct GlyphBitmap {
-    int width = 0, height = 0;
-    int left = 0, top = 0;
-    std::int32_t advance = 0;   // 26.6 pixels
-    std::vector<std::uint8_t> coverage;
-};
 bool rasteriseGlyph(FontChain& chain, GlyphRef ref, GlyphBitmap& out);
-
-// One-pixel outline: each pixel takes the strongest coverage of its 3 x 3
-// neighbourhood, so the result is one pixel larger on every side (left - 1, top + 1).
-void dilateCoverage(const GlyphBitmap& fill, GlyphBitmap& outline);
 
 // Frees the shared FreeType library once no chain uses it any more.
 void releaseFontLibrary();

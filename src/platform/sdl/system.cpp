@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +14,18 @@
 #include <ctime>
 #include <string>
 
+#include "platform/audio/sound_bank.h"
+#include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/random.h"
+#include "platform/sdl/desktop_scale.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/pacing.h"
+#include "platform/pacing.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/shiftjis.h"
+#include "platform/window_fit.h"
 
 namespace {
 
@@ -33,8 +39,8 @@ static_assert(sizeof kIcon48 == kIconSize * kIconSize * 4);
 
 struct SystemState {
     // Requested before initialisation.
-    int width = sdlkit::kScreenWidth;
-    int height = sdlkit::kScreenHeight;
+    int width = glkit::kScreenWidth;
+    int height = glkit::kScreenHeight;
     int refreshRate = 60;
     int iconResource = 0;
     std::string windowText;  // Shift-JIS bytes
@@ -46,6 +52,9 @@ struct SystemState {
     bool closed = false;
     bool hadFocus = false;
     bool inactive = false;
+    // Enter pressed with Alt switches full screen: the game does not see that
+    // press, nor Enter at all until it has been released.
+    bool enterHidden = false;
 
     bool pacing = true;
     std::int64_t periodNs = 1'000'000'000 / 60;
@@ -73,10 +82,26 @@ void sleepUntil(std::int64_t whenNs) {
     }
 }
 
+void toggleFullScreen() {
+    SystemState& s = sys();
+    const bool full = (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // Full screen takes the current display at the desktop's own resolution.
+    SDL_SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
 void handleEvent(const SDL_Event& event) {
     SystemState& s = sys();
+    sdlkit::gamepadEvent(event);
     if (event.type == SDL_QUIT) {
         s.closed = true;
+    } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        const SDL_Scancode key = event.key.keysym.scancode;
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN)) toggleFullScreen();
+        if (alt && key == SDL_SCANCODE_RETURN) s.enterHidden = true;
+    } else if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_RETURN) {
+        s.enterHidden = false;
     } else if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
@@ -96,6 +121,24 @@ void handleEvent(const SDL_Event& event) {
                 break;
         }
     }
+}
+
+// The first window size follows the desktop's scale factor and stays within
+// its work area, decorations included.
+void fitWindowToDesktop(SDL_Window* window) {
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    const windowfit::Size size = windowfit::firstWindowSize(
+        sdlkit::desktopScale(display), usable.w - left - right, usable.h - top - bottom);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (size.width == width && size.height == height) return;
+    SDL_SetWindowSize(window, size.width, size.height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 void setIcon(SDL_Window* window) {
@@ -152,6 +195,8 @@ void keepLargeBlocksInHeap() {
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
+
+void* loadGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 }  // namespace
 
@@ -222,11 +267,13 @@ int initKit() {
 
     const std::string title = shiftJisToUtf8(s.windowText.c_str());
     s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                s.width, s.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                s.width, s.height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (s.window == nullptr) {
         releaseAll();
         return -1;
     }
+    fitWindowToDesktop(s.window);
     if (s.iconResource == kIconResource) setIcon(s.window);
 
     s.context = SDL_GL_CreateContext(s.window);
@@ -251,9 +298,13 @@ int initKit() {
     s.hadFocus = false;
     s.inactive = false;
 
-    // A renderer that fails leaves a black window; the game still runs.
-    sdlkit::rendererInit();
-    sdlkit::soundInit();
+    std::string why;
+    if (!glkit::rendererInit(loadGlFunction, why)) {
+        releaseAll();
+        return -1;
+    }
+    audio::bankOpen();
+    sdlkit::gamepadsOpen();
 
     s.random.seed(static_cast<std::uint32_t>(monotonicNs() / 1'000'000));
     return 0;
@@ -278,9 +329,9 @@ int processMessages() {
 int shutdownKit() {
     SystemState& s = sys();
     if (!s.running) return -1;
-    sdlkit::soundShutdown();
-    sdlkit::textShutdown();
-    sdlkit::rendererShutdown();
+    sdlkit::gamepadsClose();
+    audio::bankClose();
+    glkit::rendererShutdown();
     releaseAll();
     return 0;
 }
@@ -288,11 +339,13 @@ int shutdownKit() {
 int presentFrame() {
     SystemState& s = sys();
     if (!s.running) return -1;
-    sdlkit::rendererFlush();
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
+    glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
     if (s.pacing) {
         const std::int64_t now = monotonicNs();
-        const sdlkit::PaceStep step = sdlkit::paceFrame(s.deadlineNs, now, s.periodNs);
+        const pacing::PaceStep step = pacing::paceFrame(s.deadlineNs, now, s.periodNs);
         if (step.waitNs > 0) sleepUntil(now + step.waitNs);
         s.deadlineNs = step.nextDeadline;
     }
@@ -307,7 +360,15 @@ int keyDown(int scanCode) {
     // events stay queued for processMessages.
     SDL_PumpEvents();
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    return keys[code] ? 1 : 0;
+    bool down = keys[code] != 0;
+    if (scanCode == kKeyEnter) {
+        // The full-screen switch may still wait in the queue: Alt held tells.
+        SystemState& s = sys();
+        if (!down) s.enterHidden = false;
+        else if (s.enterHidden || (SDL_GetModState() & KMOD_ALT) != 0) s.enterHidden = true;
+        if (s.enterHidden) down = false;
+    }
+    return down || sdlkit::gamepadHolds(scanCode) ? 1 : 0;
 }
 
 int readDateTime(DateTime* out) {

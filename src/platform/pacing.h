@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-namespace sdlkit {
+namespace pacing {
 
 struct PaceStep {
     std::int64_t waitNs;        // wait this long before the next frame starts
@@ -35,4 +35,4 @@ constexpr PaceStep paceFrame(std::int64_t deadline, std::int64_t now, std::int64
     return PaceStep{deadline - now, deadline + period};
 }
 
-}  // namespace sdlkit
+}  // namespace pacing

@@ -1,7 +1,8 @@
 // Glyph cache and text layout for one font handle: every glyph is rasterised
-// once (fill and, for outlined fonts, its one-pixel outline) into an RGBA atlas
-// (white, alpha = coverage); laying out a string afterwards only looks glyphs
-// up and writes quads. Pure CPU code; the GL side uploads the atlas.
+// once by the backend's glyph source (fill and, for outlined fonts, its
+// one-pixel outline) into an RGBA atlas (white, alpha = coverage); laying out a
+// string afterwards only looks glyphs up and writes quads. Pure CPU code; the
+// GL side uploads the atlas.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl/glyph_source.h"
+#include "platform/gl/vertex2d.h"
 #include "platform/kit.h"
-#include "platform/sdl/font_source.h"
-#include "platform/sdl/sdl_internal.h"
 
 namespace fonttext {
 
@@ -47,20 +48,13 @@ struct CachedGlyph {
     std::int32_t advance = 0;   // 26.6 pixels
 };
 
-struct FontSettings {
-    int size = 16;
-    int weight = 400;     // OpenType scale
-    bool outlined = false;
-    bool italic = false;
-};
-
 constexpr int kMaxTextBytes = 1024;                 // formatted text buffer
 constexpr int kMaxTextGlyphs = kMaxTextBytes;       // a byte gives at most one glyph
 constexpr int kMaxTextVertices = kMaxTextGlyphs * 2 * 6;   // outline + fill quads
 
 struct Font {
     FontSettings settings;
-    FontChain chain;
+    std::unique_ptr<GlyphSource> source;
     GlyphAtlas atlas;
     std::unordered_map<char32_t, CachedGlyph> glyphs;
     long rasterisations = 0;   // glyph bitmaps made so far (fill and outline count once)
@@ -72,7 +66,7 @@ struct Font {
         int penX, baseline;
     };
     std::vector<Placed> placed;
-    std::vector<sdlkit::Vertex2D> vertices;
+    std::vector<glkit::Vertex2D> vertices;
 };
 
 // nullptr when no face can be opened at all.
@@ -82,10 +76,15 @@ std::unique_ptr<Font> createFont(const char* family, const FontSettings& setting
 // nullptr only when it cannot be made at all.
 const CachedGlyph* glyphFor(Font& font, char32_t codePoint);
 
+// One-pixel outline: each pixel takes the strongest coverage of its 3 x 3
+// neighbourhood, so the result is one pixel larger on every side (left - 1, top + 1).
+void dilateCoverage(const GlyphBitmap& fill, GlyphBitmap& outline);
+
 // Lays out Shift-JIS text with the line box's top-left corner at (x, y): all
 // outline quads first (black), then the fill quads in the colour. Returns the
 // vertex count written to font.vertices (6 per quad). '\n' starts a new line;
-// other control characters are skipped.
+// other control characters are skipped. Text placed so far off the picture
+// that it cannot reach it lays out nothing.
 int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour);
 
 }  // namespace fonttext

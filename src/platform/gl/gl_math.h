@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace sdlkit::glmath {
+namespace glkit::glmath {
 
 struct Mat4 {
     float m[16];
@@ -69,4 +69,4 @@ inline Mat4 perspectiveLH(float fovY, float aspect, float nearZ, float farZ) {
     return r;
 }
 
-}  // namespace sdlkit::glmath
+}  // namespace glkit::glmath

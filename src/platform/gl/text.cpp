@@ -1,13 +1,14 @@
-// Font handles and text drawing: the CPU side (matching, glyph cache, layout)
-// lives in font_cache; here only the atlas upload and the draw call.
+// Font handles and text drawing: the CPU side (glyph cache, layout) lives in
+// font_cache, the glyphs come from the backend's glyph source; here only the
+// atlas upload and the draw call.
 #include <cstdarg>
 #include <memory>
 #include <vector>
 
 #include "platform/format.h"
+#include "platform/gl/font_cache.h"
+#include "platform/gl/renderer_internal.h"
 #include "platform/kit.h"
-#include "platform/sdl/font_cache.h"
-#include "platform/sdl/sdl_internal.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ FontSlot* slotFor(int handle) {
 bool syncTexture(FontSlot& slot) {
     fonttext::GlyphAtlas& atlas = slot.font->atlas;
     if (slot.texture == 0 || slot.textureGeneration != atlas.generation) {
-        if (slot.texture != 0) sdlkit::deleteTexture(slot.texture);
-        slot.texture = sdlkit::createTexture(atlas.width, atlas.height, atlas.rgba.data());
+        if (slot.texture != 0) glkit::deleteTexture(slot.texture);
+        slot.texture = glkit::createTexture(atlas.width, atlas.height, atlas.rgba.data());
         if (slot.texture == 0) return false;
         slot.textureGeneration = atlas.generation;
         atlas.clearDirty();
@@ -44,7 +45,7 @@ bool syncTexture(FontSlot& slot) {
         // Whole rows, so the source pixels are one tightly packed block.
         const std::size_t offset = static_cast<std::size_t>(atlas.dirtyTop) *
                                    static_cast<std::size_t>(atlas.width) * 4;
-        sdlkit::updateTexture(slot.texture, 0, atlas.dirtyTop, atlas.width,
+        glkit::updateTexture(slot.texture, 0, atlas.dirtyTop, atlas.width,
                               atlas.dirtyBottom - atlas.dirtyTop, atlas.rgba.data() + offset);
         atlas.clearDirty();
     }
@@ -53,16 +54,18 @@ bool syncTexture(FontSlot& slot) {
 
 }  // namespace
 
-namespace sdlkit {
+namespace glkit {
+
 void textShutdown() {
     for (FontSlot& slot : g_fonts) {
         if (slot.texture != 0) deleteTexture(slot.texture);
     }
     g_fonts.clear();
     g_fonts.shrink_to_fit();
-    fonttext::releaseFontLibrary();
+    fonttext::releaseGlyphSources();
 }
-}  // namespace sdlkit
+
+}  // namespace glkit
 
 namespace kit {
 
@@ -93,7 +96,7 @@ int drawFormatText(int x, int y, Colour colour, int font, const char* format, ..
     const int count = fonttext::layoutText(*slot->font, text, length, x, y, colour);
     if (count == 0) return 0;
     if (!syncTexture(*slot)) return -1;
-    sdlkit::drawTriangles2D(slot->texture, slot->font->vertices.data(), count);
+    glkit::drawTriangles2D(slot->texture, slot->font->vertices.data(), count);
     return 0;
 }
 

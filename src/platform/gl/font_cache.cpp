@@ -1,4 +1,4 @@
-#include "platform/sdl/font_cache.h"
+#include "platform/gl/font_cache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,17 +76,13 @@ void GlyphAtlas::store(int x, int y, int w, int h, const std::uint8_t* coverage)
 std::unique_ptr<Font> createFont(const char* family, const FontSettings& settings) {
     auto font = std::make_unique<Font>();
     font->settings = settings;
-    FontRequest request;
-    request.family = family && *family ? family : "sans-serif";
-    request.language = "ja";
-    request.weight = settings.weight;
-    request.pixelSize = settings.size;
-    request.italic = settings.italic;
-    if (!matchFontChain(request, font->chain)) return nullptr;
-    const int w = atlasWidthFor(font->chain.pixelSize);
+    font->settings.size = std::max(1, settings.size);
+    font->source = openGlyphSource(family && *family ? family : "sans-serif", font->settings);
+    if (!font->source) return nullptr;
+    const int w = atlasWidthFor(font->settings.size);
     font->atlas.init(w, w / 4, 4096);
     font->glyphs.reserve(256);
-    const std::size_t side = static_cast<std::size_t>(font->chain.pixelSize) * 3 + 8;
+    const std::size_t side = static_cast<std::size_t>(font->settings.size) * 3 + 8;
     font->fillScratch.coverage.reserve(side * side);
     font->outlineScratch.coverage.reserve((side + 2) * (side + 2));
     font->placed.reserve(kMaxTextGlyphs);
@@ -112,17 +108,44 @@ bool storeBitmap(GlyphAtlas& atlas, const GlyphBitmap& bm, AtlasRect& rect) {
 
 }  // namespace
 
+void dilateCoverage(const GlyphBitmap& fill, GlyphBitmap& outline) {
+    outline.advance = fill.advance;
+    if (fill.width == 0 || fill.height == 0) {
+        outline.width = outline.height = 0;
+        outline.left = fill.left;
+        outline.top = fill.top;
+        outline.coverage.clear();
+        return;
+    }
+    outline.width = fill.width + 2;
+    outline.height = fill.height + 2;
+    outline.left = fill.left - 1;
+    outline.top = fill.top + 1;
+    outline.coverage.assign(static_cast<std::size_t>(outline.width) *
+                                static_cast<std::size_t>(outline.height), 0);
+    // Output pixel (x, y) sits over fill pixel (x - 1, y - 1).
+    for (int y = 0; y < fill.height; ++y) {
+        for (int x = 0; x < fill.width; ++x) {
+            const std::uint8_t c = fill.coverage[static_cast<std::size_t>(y * fill.width + x)];
+            if (c == 0) continue;
+            for (int dy = 0; dy < 3; ++dy) {
+                std::uint8_t* row = outline.coverage.data() +
+                                    static_cast<std::size_t>((y + dy) * outline.width + x);
+                for (int dx = 0; dx < 3; ++dx) row[dx] = std::max(row[dx], c);
+            }
+        }
+    }
+}
+
 const CachedGlyph* glyphFor(Font& font, char32_t codePoint) {
     auto found = font.glyphs.find(codePoint);
     if (found != font.glyphs.end()) return &found->second;
 
     CachedGlyph glyph;
-    const GlyphRef ref = findGlyph(font.chain, codePoint);
-    if (ref.source < 0) return nullptr;
     ++font.rasterisations;
     // A glyph that cannot be rasterised or stored is cached as blank with its
     // advance, so it is not tried again every frame.
-    if (rasteriseGlyph(font.chain, ref, font.fillScratch)) {
+    if (font.source->rasterise(codePoint, font.fillScratch)) {
         glyph.advance = font.fillScratch.advance;
         storeBitmap(font.atlas, font.fillScratch, glyph.fill);
         if (font.settings.outlined) {
@@ -135,7 +158,7 @@ const CachedGlyph* glyphFor(Font& font, char32_t codePoint) {
 
 namespace {
 
-void writeQuad(sdlkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, float invW,
+void writeQuad(glkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, float invW,
                float invH, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const float x0 = static_cast<float>(penX + r.left);
     const float y0 = static_cast<float>(baseline - r.top);
@@ -145,10 +168,10 @@ void writeQuad(sdlkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, 
     const float v0 = static_cast<float>(r.y) * invH;
     const float u1 = static_cast<float>(r.x + r.w) * invW;
     const float v1 = static_cast<float>(r.y + r.h) * invH;
-    const sdlkit::Vertex2D tl{x0, y0, u0, v0, red, green, blue, 255};
-    const sdlkit::Vertex2D tr{x1, y0, u1, v0, red, green, blue, 255};
-    const sdlkit::Vertex2D br{x1, y1, u1, v1, red, green, blue, 255};
-    const sdlkit::Vertex2D bl{x0, y1, u0, v1, red, green, blue, 255};
+    const glkit::Vertex2D tl{x0, y0, u0, v0, red, green, blue, 255};
+    const glkit::Vertex2D tr{x1, y0, u1, v0, red, green, blue, 255};
+    const glkit::Vertex2D br{x1, y1, u1, v1, red, green, blue, 255};
+    const glkit::Vertex2D bl{x0, y1, u0, v1, red, green, blue, 255};
     v[0] = tl;
     v[1] = tr;
     v[2] = br;
@@ -161,9 +184,13 @@ void writeQuad(sdlkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, 
 
 int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour) {
     font.placed.clear();
+    // A line holds at most kMaxTextGlyphs glyphs, so text starting this far
+    // out never reaches the picture, and the pen cannot overflow from here.
+    constexpr int kFarOff = 1 << 22;
+    if (x < -kFarOff || x > kFarOff || y < -kFarOff || y > kFarOff) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(shiftJis);
     std::int32_t pen = 0;   // 26.6, so fractional advances add up
-    int baseline = y + font.chain.ascender;
+    int baseline = y + font.source->ascender();
     std::size_t i = 0;
     while (i < length && bytes[i] != 0 && font.placed.size() < kMaxTextGlyphs) {
         std::size_t used = 1;
@@ -171,7 +198,7 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
         i += used == 0 ? 1 : used;
         if (c == U'\n') {
             pen = 0;
-            baseline += font.chain.lineHeight;
+            baseline += font.source->lineHeight();
             continue;
         }
         if (c < 0x20 || c == 0x7F) continue;
@@ -183,7 +210,7 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
 
     const float invW = 1.0f / static_cast<float>(font.atlas.width);
     const float invH = 1.0f / static_cast<float>(font.atlas.height);
-    sdlkit::Vertex2D* out = font.vertices.data();
+    glkit::Vertex2D* out = font.vertices.data();
     int count = 0;
     if (font.settings.outlined) {
         for (const Font::Placed& p : font.placed) {

@@ -1,0 +1,267 @@
+// Primitives (boxes, images, text, 3D polygons) collected into one vertex
+// stream while texture, kind and blend state stay the same; the camera, blend
+// and depth state they are drawn with.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gl/renderer_internal.h"
+
+namespace glkit {
+
+GLuint makeTexture(int width, int height, const void* rgba, GLint filter) {
+    if (width <= 0 || height <= 0) return 0;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (!texture) return 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return texture;
+}
+
+// ---------------------------------------------------------------- camera
+
+void updateCamera() {
+    const Mat4 view = glmath::lookAtLH(g.eye, g.target);
+    const Mat4 proj = glmath::perspectiveLH(kPi / 3.0f, static_cast<float>(kScreenWidth) /
+                                                            static_cast<float>(kScreenHeight),
+                                            g.nearClip, g.farClip);
+    g.viewProj = glmath::multiply(proj, view);
+    // Clip planes from the rows of the matrix: w ± x, w ± y, w ± z >= 0.
+    const float* m = g.viewProj.m;
+    for (int p = 0; p < 6; ++p) {
+        const int row = p / 2;
+        const float sign = (p % 2 == 0) ? 1.0f : -1.0f;
+        float plane[4];
+        for (int c = 0; c < 4; ++c) plane[c] = m[c * 4 + 3] + sign * m[c * 4 + row];
+        const float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        for (int c = 0; c < 4; ++c) g.frustum[p][c] = len > 0 ? plane[c] / len : plane[c];
+    }
+}
+
+void resetCamera() {
+    // The default view looks straight at the screen rectangle of the 2D space.
+    const float halfHeight = static_cast<float>(kScreenHeight) * 0.5f;
+    g.eye[0] = static_cast<float>(kScreenWidth) * 0.5f;
+    g.eye[1] = halfHeight;
+    g.eye[2] = -halfHeight / std::tan(kPi / 6.0f);
+    g.target[0] = g.eye[0];
+    g.target[1] = g.eye[1];
+    g.target[2] = 0.0f;
+    g.nearClip = 10.0f;
+    g.farClip = 10000.0f;
+    updateCamera();
+}
+
+bool sphereVisible(const float centre[3], float radius) {
+    for (const auto& plane : g.frustum) {
+        const float d = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
+        if (d < -radius) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- blend and depth
+
+int clampedParam() { return std::clamp(g.blendParam, 0, 255); }
+
+bool drawsNothing() { return g.blendMode != kit::kBlendNone && clampedParam() == 0; }
+
+namespace {
+
+// The source's own alpha (texture and vertex colour) always weighs in, so
+// anti-aliased text and transparent images look right without a blend mode;
+// the mode's parameter scales it further.
+void applyBlend(GLint alphaScaleUniform) {
+    const float scale = g.blendMode == kit::kBlendNone ? 1.0f : static_cast<float>(clampedParam()) / 255.0f;
+    glUniform1f(alphaScaleUniform, scale);
+    // Opaque pixels without a blend mode simply replace what is there.
+    if (g.blendMode == kit::kBlendNone && g.primOpaque) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    if (g.blendMode == kit::kBlendAdd)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+}  // namespace
+
+void applyDepth3D() {
+    if (g.depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(g.depthWrite ? GL_TRUE : GL_FALSE);
+}
+
+// ---------------------------------------------------------------- flushing
+
+void flushPrims() {
+    if (g.primKind == PrimKind::None) return;
+    const bool flat = g.primKind == PrimKind::Flat;
+    const int count = flat ? g.flatCount : g.spaceCount;
+    if (count > 0) {
+        const bool textured = g.primTexture != 0;
+        glUseProgram(textured ? g.primProgram : g.plainProgram);
+        const GLint matrixUniform = textured ? g.uPrimMatrix : g.uPlainMatrix;
+        applyBlend(textured ? g.uPrimAlphaScale : g.uPlainAlphaScale);
+        if (textured) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, g.primTexture);
+            glUniform1f(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f);
+            // Bilinear filtering of texel centres gives the texels themselves;
+            // nearest sampling gets there far cheaper on a software rasteriser.
+            glBindSampler(0, g.primExact ? g.nearestSampler : 0);
+        }
+        if (flat) {
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
+            glBindVertexArray(g.flatVao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
+            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(Vertex2D);
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.data());
+        } else {
+            applyDepth3D();
+            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
+            glBindVertexArray(g.spaceVao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
+            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(RibbonVertex);
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.space.data());
+        }
+        glDrawArrays(GL_TRIANGLES, 0, count);
+    }
+    g.flatCount = 0;
+    g.spaceCount = 0;
+    g.primKind = PrimKind::None;
+}
+
+// Points the instance attributes of the bound model VAO at instance `first`.
+void flushAll() {
+    flushModels();
+    flushPrims();
+}
+
+void discardPending() {
+    for (int m : g.pendingModels) g.models[m].pending = 0;
+    g.pendingModels.clear();
+    g.instanceCount = 0;
+    g.flatCount = 0;
+    g.spaceCount = 0;
+    g.primKind = PrimKind::None;
+}
+
+void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact) {
+    flushModels();
+    if (g.primKind != kind || g.primTexture != texture || g.primTextureAlpha != textureAlpha ||
+        g.primExact != exact)
+        flushPrims();
+    const int capacity = kind == PrimKind::Flat ? kMax2DVertices : kMax3DVertices;
+    const int used = kind == PrimKind::Flat ? g.flatCount : g.spaceCount;
+    if (used + vertices > capacity) flushPrims();
+    if (g.primKind == PrimKind::None) g.primOpaque = texture == 0 || !textureAlpha;
+    g.primKind = kind;
+    g.primTexture = texture;
+    g.primTextureAlpha = textureAlpha;
+    g.primExact = exact;
+}
+
+void pushFlat(const Vertex2D* vertices, int count) {
+    for (int i = 0; i < count && g.primOpaque; ++i) g.primOpaque = vertices[i].a == 255;
+    std::memcpy(&g.flat[static_cast<std::size_t>(g.flatCount)], vertices, sizeof(Vertex2D) * count);
+    g.flatCount += count;
+}
+
+// Two triangles TL, TR, BR and TL, BR, BL.
+void pushQuad(const float x[4], const float y[4], const float u[4], const float v[4],
+              std::uint8_t r, std::uint8_t gr, std::uint8_t b, std::uint8_t a) {
+    static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    Vertex2D quad[6];
+    for (int i = 0; i < 6; ++i) {
+        const int k = kOrder[i];
+        quad[i] = Vertex2D{x[k], y[k], u[k], v[k], r, gr, b, a};
+    }
+    pushFlat(quad, 6);
+}
+
+void pushRect(float x1, float y1, float x2, float y2, Colour colour) {
+    const float x[4] = {x1, x2, x2, x1};
+    const float y[4] = {y1, y1, y2, y2};
+    const float zero[4] = {0, 0, 0, 0};
+    pushQuad(x, y, zero, zero, static_cast<std::uint8_t>(colour >> 16),
+             static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour), 255);
+}
+
+// True when the quad TL, TR, BR, BL covers the image's own size in whole
+// pixels, unturned and unmirrored, so every pixel centre meets a texel centre.
+bool exactQuad(const GpuImage& image, const float x[4], const float y[4], const float u[4]) {
+    const bool upright = x[0] == x[3] && x[1] == x[2] && y[0] == y[1] && y[2] == y[3];
+    return upright && u[0] == 0.0f && u[1] == 1.0f && x[1] - x[0] == static_cast<float>(image.width) &&
+           y[3] - y[0] == static_cast<float>(image.height) && x[0] == std::floor(x[0]) &&
+           y[0] == std::floor(y[0]);
+}
+
+GpuImage* imageOf(int handle) {
+    const int index = handle - kImageHandleBase;
+    if (!g.ready || index < 0 || index >= static_cast<int>(g.images.size())) return nullptr;
+    GpuImage& image = g.images[static_cast<std::size_t>(index)];
+    return image.texture ? &image : nullptr;
+}
+
+unsigned createTexture(int width, int height, const void* rgba) {
+    if (!g.ready) return 0;
+    flushPrims();
+    return makeTexture(width, height, rgba, GL_NEAREST);
+}
+
+void updateTexture(unsigned texture, int x, int y, int width, int height, const void* rgba) {
+    if (!g.ready || !texture || width <= 0 || height <= 0 || !rgba) return;
+    // Draws still held back were made with the old contents.
+    if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void deleteTexture(unsigned texture) {
+    if (!g.ready || !texture) return;
+    if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
+    const GLuint t = texture;
+    glDeleteTextures(1, &t);
+}
+
+void drawTriangles2D(unsigned texture, const Vertex2D* vertices, int vertexCount) {
+    if (!g.ready || !vertices || vertexCount < 3 || drawsNothing()) return;
+    vertexCount -= vertexCount % 3;
+    // Text wholly off the screen is not worth a draw.
+    float minX = vertices[0].x, maxX = minX, minY = vertices[0].y, maxY = minY;
+    for (int i = 1; i < vertexCount; ++i) {
+        minX = std::min(minX, vertices[i].x);
+        maxX = std::max(maxX, vertices[i].x);
+        minY = std::min(minY, vertices[i].y);
+        maxY = std::max(maxY, vertices[i].y);
+    }
+    if (maxX <= 0 || maxY <= 0 || minX >= kScreenWidth || minY >= kScreenHeight) return;
+    while (vertexCount > 0) {
+        const int chunk = std::min(vertexCount, kMax2DVertices - kMax2DVertices % 3);
+        beginPrims(PrimKind::Flat, texture, true, chunk);
+        pushFlat(vertices, chunk);
+        vertices += chunk;
+        vertexCount -= chunk;
+    }
+}
+
+}  // namespace glkit

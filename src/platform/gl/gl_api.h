@@ -1,0 +1,173 @@
+// The OpenGL 3.3 core entry points the renderer uses, looked up at start-up
+// through the window backend (SDL_GL_GetProcAddress, wglGetProcAddress), so
+// one renderer serves every backend and nothing links against a GL library.
+//
+// Only this folder includes this header. It maps each glName to the looked-up
+// pointer (gl.Name), so no other OpenGL header may be included after it.
+#pragma once
+
+#include <GL/glcorearb.h>
+
+#include "platform/gl/gl_backend.h"
+
+#define KESTRAVON_GL_FUNCTIONS(X)                                           \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                                  \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                                      \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                            \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                          \
+    X(PFNGLBINDSAMPLERPROC, BindSampler)                                    \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                                    \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                            \
+    X(PFNGLBLENDEQUATIONPROC, BlendEquation)                                \
+    X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                        \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                            \
+    X(PFNGLBUFFERDATAPROC, BufferData)                                      \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)              \
+    X(PFNGLCLEARPROC, Clear)                                                \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                                      \
+    X(PFNGLCLEARDEPTHPROC, ClearDepth)                                      \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                                \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                \
+    X(PFNGLCREATESHADERPROC, CreateShader)                                  \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                      \
+    X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                    \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                              \
+    X(PFNGLDELETESHADERPROC, DeleteShader)                                  \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                              \
+    X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                      \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc)                                        \
+    X(PFNGLDEPTHMASKPROC, DepthMask)                                        \
+    X(PFNGLDISABLEPROC, Disable)                                            \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                      \
+    X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                    \
+    X(PFNGLENABLEPROC, Enable)                                              \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)            \
+    X(PFNGLFINISHPROC, Finish)                                              \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)            \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                  \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                                      \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                            \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                          \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers)                                    \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                                    \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                            \
+    X(PFNGLGETERRORPROC, GetError)                                          \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                                    \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                        \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                  \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                          \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv)                                    \
+    X(PFNGLGETSTRINGPROC, GetString)                                        \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                      \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                                    \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei)                                    \
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                                      \
+    X(PFNGLREADPIXELSPROC, ReadPixels)                                      \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                    \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                        \
+    X(PFNGLSCISSORPROC, Scissor)                                            \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                                  \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                      \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                        \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                                        \
+    X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                      \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                          \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                                      \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                    \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                    \
+    X(PFNGLVIEWPORTPROC, Viewport)
+
+namespace glkit {
+
+struct GlFunctions {
+#define KESTRAVON_GL_MEMBER(type, name) type name = nullptr;
+    KESTRAVON_GL_FUNCTIONS(KESTRAVON_GL_MEMBER)
+#undef KESTRAVON_GL_MEMBER
+};
+
+extern GlFunctions gl;
+
+// Looks every entry point up and checks the context is OpenGL 3.3 or later.
+// False with a reason when it is not.
+bool loadGlFunctions(ProcLoader load, std::string& why);
+
+}  // namespace glkit
+
+// Calls read as plain OpenGL.
+#define glActiveTexture ::glkit::gl.ActiveTexture
+#define glAttachShader ::glkit::gl.AttachShader
+#define glBindBuffer ::glkit::gl.BindBuffer
+#define glBindFramebuffer ::glkit::gl.BindFramebuffer
+#define glBindRenderbuffer ::glkit::gl.BindRenderbuffer
+#define glBindSampler ::glkit::gl.BindSampler
+#define glBindTexture ::glkit::gl.BindTexture
+#define glBindVertexArray ::glkit::gl.BindVertexArray
+#define glBlendEquation ::glkit::gl.BlendEquation
+#define glBlendFuncSeparate ::glkit::gl.BlendFuncSeparate
+#define glBlitFramebuffer ::glkit::gl.BlitFramebuffer
+#define glBufferData ::glkit::gl.BufferData
+#define glBufferSubData ::glkit::gl.BufferSubData
+#define glCheckFramebufferStatus ::glkit::gl.CheckFramebufferStatus
+#define glClear ::glkit::gl.Clear
+#define glClearColor ::glkit::gl.ClearColor
+#define glClearDepth ::glkit::gl.ClearDepth
+#define glCompileShader ::glkit::gl.CompileShader
+#define glCreateProgram ::glkit::gl.CreateProgram
+#define glCreateShader ::glkit::gl.CreateShader
+#define glDeleteBuffers ::glkit::gl.DeleteBuffers
+#define glDeleteFramebuffers ::glkit::gl.DeleteFramebuffers
+#define glDeleteProgram ::glkit::gl.DeleteProgram
+#define glDeleteRenderbuffers ::glkit::gl.DeleteRenderbuffers
+#define glDeleteSamplers ::glkit::gl.DeleteSamplers
+#define glDeleteShader ::glkit::gl.DeleteShader
+#define glDeleteTextures ::glkit::gl.DeleteTextures
+#define glDeleteVertexArrays ::glkit::gl.DeleteVertexArrays
+#define glDepthFunc ::glkit::gl.DepthFunc
+#define glDepthMask ::glkit::gl.DepthMask
+#define glDisable ::glkit::gl.Disable
+#define glDrawArrays ::glkit::gl.DrawArrays
+#define glDrawArraysInstanced ::glkit::gl.DrawArraysInstanced
+#define glEnable ::glkit::gl.Enable
+#define glEnableVertexAttribArray ::glkit::gl.EnableVertexAttribArray
+#define glFinish ::glkit::gl.Finish
+#define glFramebufferRenderbuffer ::glkit::gl.FramebufferRenderbuffer
+#define glFramebufferTexture2D ::glkit::gl.FramebufferTexture2D
+#define glGenBuffers ::glkit::gl.GenBuffers
+#define glGenFramebuffers ::glkit::gl.GenFramebuffers
+#define glGenRenderbuffers ::glkit::gl.GenRenderbuffers
+#define glGenSamplers ::glkit::gl.GenSamplers
+#define glGenTextures ::glkit::gl.GenTextures
+#define glGenVertexArrays ::glkit::gl.GenVertexArrays
+#define glGetError ::glkit::gl.GetError
+#define glGetIntegerv ::glkit::gl.GetIntegerv
+#define glGetProgramInfoLog ::glkit::gl.GetProgramInfoLog
+#define glGetProgramiv ::glkit::gl.GetProgramiv
+#define glGetShaderInfoLog ::glkit::gl.GetShaderInfoLog
+#define glGetShaderiv ::glkit::gl.GetShaderiv
+#define glGetString ::glkit::gl.GetString
+#define glGetUniformLocation ::glkit::gl.GetUniformLocation
+#define glLinkProgram ::glkit::gl.LinkProgram
+#define glPixelStorei ::glkit::gl.PixelStorei
+#define glReadBuffer ::glkit::gl.ReadBuffer
+#define glReadPixels ::glkit::gl.ReadPixels
+#define glRenderbufferStorage ::glkit::gl.RenderbufferStorage
+#define glSamplerParameteri ::glkit::gl.SamplerParameteri
+#define glScissor ::glkit::gl.Scissor
+#define glShaderSource ::glkit::gl.ShaderSource
+#define glTexImage2D ::glkit::gl.TexImage2D
+#define glTexParameteri ::glkit::gl.TexParameteri
+#define glTexSubImage2D ::glkit::gl.TexSubImage2D
+#define glUniform1f ::glkit::gl.Uniform1f
+#define glUniform1i ::glkit::gl.Uniform1i
+#define glUniform3fv ::glkit::gl.Uniform3fv
+#define glUniformMatrix4fv ::glkit::gl.UniformMatrix4fv
+#define glUseProgram ::glkit::gl.UseProgram
+#define glVertexAttribDivisor ::glkit::gl.VertexAttribDivisor
+#define glVertexAttribPointer ::glkit::gl.VertexAttribPointer
+#define glViewport ::glkit::gl.Viewport

@@ -1,0 +1,334 @@
+// One OpenGL 3.3 core renderer for the 2D and 3D drawing of the kit, shared
+// by the window backends: its programs, start, end and the frame's showing.
+//
+// Nothing is drawn at the moment of the call: draws are collected and issued
+// in as few GL calls as the drawing order allows.
+//  - Primitives (boxes, images, text triangles, 3D polygons) are appended to
+//    one vertex stream while texture, kind and blend state stay the same.
+//  - Model draws outside the view are dropped; the rest are collected as
+//    instances (one 3x4 transform each) and issued with one instanced draw
+//    per model when something else has to be drawn, the state changes, or
+//    the frame is shown or read. Large models (backdrops) are cut into
+//    pieces at load time and only the pieces in view are drawn.
+// Models are opaque and depth-tested, so the order among them does not
+// matter; everything else keeps the order of the calls.
+#include <cstddef>
+#include <string>
+
+#include "platform/gl/renderer_internal.h"
+
+namespace glkit {
+
+Renderer g;
+
+namespace {
+
+// ---------------------------------------------------------------- shaders
+
+const char* const kPrimVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColour;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uMatrix;
+out vec4 vColour;
+out vec2 vUV;
+void main() {
+    vColour = aColour;
+    vUV = aUV;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kPrimFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vUV;
+uniform sampler2D uTexture;
+uniform float uTextureAlpha;   // 1: use the texture's alpha, 0: treat it as opaque
+uniform float uAlphaScale;     // blend parameter / 255
+out vec4 outColour;
+void main() {
+    vec4 t = texture(uTexture, vUV);
+    t.a = mix(1.0, t.a, uTextureAlpha);
+    vec4 c = t * vColour;
+    outColour = vec4(c.rgb, c.a * uAlphaScale);
+}
+)";
+
+// Untextured primitives (boxes, polygons): no texture fetch per pixel.
+const char* const kPlainFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vUV;
+uniform float uAlphaScale;
+out vec4 outColour;
+void main() { outColour = vec4(vColour.rgb, vColour.a * uAlphaScale); }
+)";
+
+// Per-vertex lighting: one directional light, white diffuse and specular,
+// ambient 0.33 grey.
+const char* const kModelVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aRow0;
+layout(location = 3) in vec4 aRow1;
+layout(location = 4) in vec4 aRow2;
+layout(location = 5) in vec3 aDiffuse;
+layout(location = 6) in vec3 aBase;       // emissive + ambient term
+layout(location = 7) in vec4 aSpecular;   // rgb, power
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+out vec3 vColour;
+void main() {
+    vec4 p = vec4(aPos, 1.0);
+    vec3 world = vec3(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p));
+    vec3 n = vec3(dot(aRow0.xyz, aNormal), dot(aRow1.xyz, aNormal), dot(aRow2.xyz, aNormal));
+    float nl = length(n);
+    n = nl > 0.0 ? n / nl : vec3(0.0);
+    const vec3 toLight = vec3(-0.57735027, 0.57735027, -0.57735027);
+    float d = max(dot(n, toLight), 0.0);
+    vec3 colour = aBase + aDiffuse * d;
+    if (d > 0.0) {
+        vec3 toEye = uEye - world;
+        float el = length(toEye);
+        vec3 h = normalize(toLight + (el > 0.0 ? toEye / el : vec3(0.0)));
+        colour += aSpecular.rgb * pow(max(dot(n, h), 0.0), max(aSpecular.a, 0.0001));
+    }
+    vColour = min(colour, vec3(1.0));
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* const kModelFragmentShader = R"(#version 330 core
+in vec3 vColour;
+out vec4 outColour;
+void main() { outColour = vec4(vColour, 1.0); }
+)";
+
+// ---------------------------------------------------------------- GL helpers
+
+GLuint compileShader(GLenum type, const char* source, std::string& why) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        why = std::string("an OpenGL shader does not build: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::string& why) {
+    const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource, why);
+    const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource, why);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        why = std::string("an OpenGL program does not link: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// The off-screen picture: colour and depth at the picture's size, made once.
+bool makePictureTarget() {
+    if (g.pictureFbo) return true;
+    glGenFramebuffers(1, &g.pictureFbo);
+    glGenRenderbuffers(1, &g.pictureColour);
+    glGenRenderbuffers(1, &g.pictureDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.pictureColour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kScreenWidth, kScreenHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.pictureDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kScreenWidth, kScreenHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.pictureFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.pictureColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.pictureDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    // Without it the picture keeps going straight to the window, unscaled.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &g.pictureFbo);
+    glDeleteRenderbuffers(1, &g.pictureColour);
+    glDeleteRenderbuffers(1, &g.pictureDepth);
+    g.pictureFbo = g.pictureColour = g.pictureDepth = 0;
+    return false;
+}
+
+// Puts the off-screen picture into the window at the largest size that keeps
+// its 2:1, centred between black bars: texel for texel (nearest) at a whole
+// multiple of its size, filtered otherwise.
+void showPicture(int drawableWidth, int drawableHeight) {
+    int width = drawableWidth, height = drawableWidth / 2;
+    if (static_cast<long>(drawableWidth) * kScreenHeight > static_cast<long>(drawableHeight) * kScreenWidth) {
+        height = drawableHeight;
+        width = drawableHeight * 2;
+    }
+    const bool wholeMultiple = width % kScreenWidth == 0 && width / kScreenWidth == height / kScreenHeight;
+    const int x = (drawableWidth - width) / 2, y = (drawableHeight - height) / 2;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.pictureFbo);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                      wholeMultiple ? GL_NEAREST : GL_LINEAR);
+}
+
+}  // namespace
+
+bool rendererInit(ProcLoader load, std::string& why) {
+    if (g.ready) return true;
+    if (!loadGlFunctions(load, why)) return false;
+    g.primProgram = linkProgram(kPrimVertexShader, kPrimFragmentShader, why);
+    g.plainProgram = linkProgram(kPrimVertexShader, kPlainFragmentShader, why);
+    g.modelProgram = linkProgram(kModelVertexShader, kModelFragmentShader, why);
+    if (!g.primProgram || !g.plainProgram || !g.modelProgram) {
+        rendererShutdown();
+        return false;
+    }
+    g.uPrimMatrix = glGetUniformLocation(g.primProgram, "uMatrix");
+    g.uPrimTextureAlpha = glGetUniformLocation(g.primProgram, "uTextureAlpha");
+    g.uPrimAlphaScale = glGetUniformLocation(g.primProgram, "uAlphaScale");
+    g.uPrimTexture = glGetUniformLocation(g.primProgram, "uTexture");
+    g.uPlainMatrix = glGetUniformLocation(g.plainProgram, "uMatrix");
+    g.uPlainAlphaScale = glGetUniformLocation(g.plainProgram, "uAlphaScale");
+    g.uModelViewProj = glGetUniformLocation(g.modelProgram, "uViewProj");
+    g.uModelEye = glGetUniformLocation(g.modelProgram, "uEye");
+    glUseProgram(g.primProgram);
+    glUniform1i(g.uPrimTexture, 0);
+
+    // Screen pixels (origin top-left, y down) to clip space.
+    g.screenMatrix = glmath::identity();
+    g.screenMatrix.m[0] = 2.0f / kScreenWidth;
+    g.screenMatrix.m[5] = -2.0f / kScreenHeight;
+    g.screenMatrix.m[12] = -1.0f;
+    g.screenMatrix.m[13] = 1.0f;
+
+    glGenVertexArrays(1, &g.flatVao);
+    glGenBuffers(1, &g.flatVbo);
+    glBindVertexArray(g.flatVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
+    glBufferData(GL_ARRAY_BUFFER, kMax2DVertices * sizeof(Vertex2D), nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                          reinterpret_cast<const void*>(offsetof(Vertex2D, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
+                          reinterpret_cast<const void*>(offsetof(Vertex2D, r)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                          reinterpret_cast<const void*>(offsetof(Vertex2D, u)));
+
+    glGenVertexArrays(1, &g.spaceVao);
+    glGenBuffers(1, &g.spaceVbo);
+    glBindVertexArray(g.spaceVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
+    glBufferData(GL_ARRAY_BUFFER, kMax3DVertices * sizeof(RibbonVertex), nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
+                          reinterpret_cast<const void*>(offsetof(RibbonVertex, position)));
+    glEnableVertexAttribArray(1);  // diffuse, stored blue, green, red, alpha
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RibbonVertex),
+                          reinterpret_cast<const void*>(offsetof(RibbonVertex, diffuse)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
+                          reinterpret_cast<const void*>(offsetof(RibbonVertex, u)));
+    glBindVertexArray(0);
+
+    glGenSamplers(1, &g.nearestSampler);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    glGenBuffers(1, &g.instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, kMaxInstances * 12 * sizeof(float), nullptr, GL_STREAM_DRAW);
+
+
+    g.flat.assign(kMax2DVertices, Vertex2D{});
+    g.space.assign(kMax3DVertices, RibbonVertex{});
+    g.instances.assign(kMaxInstances, Instance{});
+    g.instanceStaging.assign(static_cast<std::size_t>(kMaxInstances) * 12, 0.0f);
+    g.pendingModels.reserve(256);
+    g.readback.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4, 0);
+    g.flatCount = g.spaceCount = g.instanceCount = 0;
+    g.primKind = PrimKind::None;
+
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, kScreenWidth, kScreenHeight);
+    g.blendMode = kit::kBlendNone;
+    g.blendParam = 0;
+    g.depthTest = false;
+    g.depthWrite = false;
+    resetCamera();
+    g.ready = true;
+    return true;
+}
+
+void rendererShutdown() {
+    textShutdown();
+    // Without entry points nothing was ever made.
+    if (gl.DeleteBuffers == nullptr) {
+        g = Renderer{};
+        return;
+    }
+    for (GpuModel& m : g.models) releaseModel(m);
+    for (GpuImage& i : g.images)
+        if (i.texture) glDeleteTextures(1, &i.texture);
+    if (g.flatVbo) glDeleteBuffers(1, &g.flatVbo);
+    if (g.spaceVbo) glDeleteBuffers(1, &g.spaceVbo);
+    if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
+    if (g.flatVao) glDeleteVertexArrays(1, &g.flatVao);
+    if (g.nearestSampler) glDeleteSamplers(1, &g.nearestSampler);
+    if (g.spaceVao) glDeleteVertexArrays(1, &g.spaceVao);
+    if (g.primProgram) glDeleteProgram(g.primProgram);
+    if (g.plainProgram) glDeleteProgram(g.plainProgram);
+    if (g.modelProgram) glDeleteProgram(g.modelProgram);
+    if (g.pictureFbo) glDeleteFramebuffers(1, &g.pictureFbo);
+    if (g.pictureColour) glDeleteRenderbuffers(1, &g.pictureColour);
+    if (g.pictureDepth) glDeleteRenderbuffers(1, &g.pictureDepth);
+    g = Renderer{};
+    gl = GlFunctions{};
+}
+
+bool rendererReady() { return g.ready; }
+
+void rendererFlush() {
+    if (g.ready) flushAll();
+}
+
+void bindPictureTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, g.offscreen ? g.pictureFbo : 0);
+    glViewport(0, 0, kScreenWidth, kScreenHeight);
+}
+
+void rendererPresent(int drawableWidth, int drawableHeight) {
+    if (!g.ready) return;
+    flushAll();
+    if (g.offscreen && drawableWidth > 0 && drawableHeight > 0)
+        showPicture(drawableWidth, drawableHeight);
+    // The next frame goes where this window size wants it. A window of the
+    // picture's own size shows it without any further pass.
+    const bool native = drawableWidth == kScreenWidth && drawableHeight == kScreenHeight;
+    g.offscreen = !native && makePictureTarget();
+    bindPictureTarget();
+}
+
+}  // namespace glkit

@@ -1,0 +1,167 @@
+// Inside the shared renderer: its state and the steps its files share.
+// Nothing is drawn at the moment of a kit call: draws are collected and
+// issued in as few GL calls as the drawing order allows (batch.cpp for
+// primitives, models.cpp for model instances).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/draw2d.h"
+#include "platform/gl/gl_math.h"
+#include "platform/kit.h"
+
+struct MqoModel;
+
+namespace glkit {
+
+using glmath::Mat4;
+
+constexpr int kModelHandleBase = 0x20000;
+constexpr int kImageHandleBase = 0x40000;
+
+constexpr int kMax2DVertices = 24576;
+constexpr int kMax3DVertices = 12288;
+constexpr int kMaxInstances = 4096;
+constexpr float kPi = 3.14159265358979f;
+
+// Model vertex with its material's lighting terms, so that a model (or a
+// piece of one) is a single draw whatever its number of materials.
+struct GpuVertex {
+    float position[3];
+    float normal[3];
+    float diffuse[3];
+    float base[3];      // emissive + ambient
+    float specular[4];  // rgb, power
+};
+
+// A spatial piece of a large model, culled on its own.
+struct GpuChunk {
+    GLint first;
+    GLsizei count;
+    float centre[3];  // model-space bounding sphere
+    float radius;
+};
+
+struct GpuModel {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    std::vector<GpuChunk> chunks;   // one for small models
+    std::vector<std::pair<float, int>> visible;  // scratch for the flush, sized like chunks
+    float centre[3] = {0, 0, 0};    // model-space bounding sphere
+    float radius = 0.0f;
+    float position[3] = {0, 0, 0};
+    float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major 3x3
+    int pending = 0;       // instances collected since the last flush
+    int pendingBase = 0;   // first instance of this model in the staging order
+};
+
+struct GpuImage {
+    GLuint texture = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct Instance {
+    int model;
+    float rows[12];  // 3x4 world transform, row-major
+};
+
+enum class PrimKind { None, Flat, Space };
+
+struct Renderer {
+    bool ready = false;
+
+    GLuint primProgram = 0;
+    GLint uPrimMatrix = -1, uPrimTextureAlpha = -1, uPrimAlphaScale = -1, uPrimTexture = -1;
+    GLuint plainProgram = 0;
+    GLint uPlainMatrix = -1, uPlainAlphaScale = -1;
+    GLuint modelProgram = 0;
+    GLint uModelViewProj = -1, uModelEye = -1;
+
+    // The game picture is drawn straight into the window while the window
+    // shows it at its own size, and otherwise into this off-screen target,
+    // which the showing scales into the window.
+    GLuint pictureFbo = 0, pictureColour = 0, pictureDepth = 0;
+    bool offscreen = false;
+
+    GLuint flatVao = 0, flatVbo = 0;
+    GLuint spaceVao = 0, spaceVbo = 0;
+    GLuint instanceVbo = 0;
+    GLuint nearestSampler = 0;  // for images drawn at their own size
+
+    // Drawing state.
+    int blendMode = kit::kBlendNone;
+    int blendParam = 0;
+    bool depthTest = false;
+    bool depthWrite = false;
+    float eye[3] = {0, 0, 0};
+    float target[3] = {0, 0, 1};
+    float nearClip = 10.0f;
+    float farClip = 10000.0f;
+    Mat4 viewProj = glmath::identity();
+    float frustum[6][4] = {};
+    Mat4 screenMatrix = glmath::identity();
+
+    // Pending primitives.
+    PrimKind primKind = PrimKind::None;
+    GLuint primTexture = 0;
+    bool primTextureAlpha = true;
+    bool primExact = false;   // texels land one to one on pixel centres
+    bool primOpaque = true;   // every pixel of the batch has alpha 255
+    std::vector<Vertex2D> flat;      // kMax2DVertices long; flatCount of them in use
+    int flatCount = 0;
+    std::vector<RibbonVertex> space;  // kMax3DVertices long; spaceCount in use
+    int spaceCount = 0;
+
+    // Pending model instances.
+    std::vector<Instance> instances;  // kMaxInstances long; instanceCount in use
+    int instanceCount = 0;
+    std::vector<float> instanceStaging;  // kMaxInstances * 12
+    std::vector<int> pendingModels;      // models with pending instances, in order of first use
+
+    std::vector<GpuModel> models;
+    std::vector<GpuImage> images;
+    std::vector<std::uint8_t> readback;  // screen-sized, for captures
+};
+
+
+extern Renderer g;
+
+// batch.cpp
+GLuint makeTexture(int width, int height, const void* rgba, GLint filter);
+void updateCamera();
+void resetCamera();
+bool sphereVisible(const float centre[3], float radius);
+int clampedParam();
+// Alpha and additive blending at parameter 0 leave the picture as it is.
+bool drawsNothing();
+void applyDepth3D();
+void flushPrims();
+void flushAll();
+void discardPending();
+// Makes room for `vertices` more primitive vertices of one kind and texture.
+void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact = false);
+void pushFlat(const Vertex2D* vertices, int count);
+void pushQuad(const float x[4], const float y[4], const float u[4], const float v[4],
+              std::uint8_t r, std::uint8_t gr, std::uint8_t b, std::uint8_t a);
+void pushRect(float x1, float y1, float x2, float y2, Colour colour);
+bool exactQuad(const GpuImage& image, const float x[4], const float y[4], const float u[4]);
+GpuImage* imageOf(int handle);
+
+// renderer.cpp
+// The framebuffer the game picture is drawn into, bound for drawing and reading.
+void bindPictureTarget();
+
+// models.cpp
+GpuModel* modelOf(int handle);
+bool uploadModel(const MqoModel& source, GpuModel& out);
+void releaseModel(GpuModel& model);
+void flushModels();
+
+// text.cpp
+void textShutdown();
+
+}  // namespace glkit

@@ -1,0 +1,15 @@
+// The renderer's 2D vertex: boxes, images and text in screen pixels.
+#pragma once
+
+#include <cstdint>
+
+namespace glkit {
+
+// Colour multiplies the texture (texture 0: plain white).
+struct Vertex2D {
+    float x, y;
+    float u, v;
+    std::uint8_t r, g, b, a;
+};
+
+}  // namespace glkit
