@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Packs the Windows zip (cmake -P): kestravon/ holding kestravon.exe, DATA/,
 # SD.kestravon (the first save) and README.txt. Entries are sorted, and dated
 # SOURCE_DATE_EPOCH when that is set, so the same files make the same zip.

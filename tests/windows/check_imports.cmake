@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a Windows program imports a DLL that Windows does not ship (a
 # compiler runtime such as libstdc++-6.dll or libwinpthread-1.dll, SDL, ...).
 # cmake -P, with -DOBJDUMP= (the cross objdump) and -DPROGRAMS= (a list).

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Runs the Windows replay tool on the golden run of the replay tests
 # (tests/game/replay_test.cpp, GoldenTitleAndCountdownTrace: same keys, seed,
 # date and frame count) and compares its trace with the golden file, byte for

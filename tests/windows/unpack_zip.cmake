@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Unpacks the Windows zip into a clean folder (cmake -P, -DZIP= -DOUT=).
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})

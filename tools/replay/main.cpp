@@ -25,6 +25,10 @@
 // written into the working folder.
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -468,6 +472,10 @@ int main(int argc, char** argv) {
 
     static char outputBuffer[1 << 20];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+#ifdef _WIN32
+    // The trace is the same bytes on every system: lines end in LF alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
     headless::Options options;
     options.seed = args.seed;
