@@ -52,7 +52,7 @@ def check(condition, message):
 def run(test):
     """Runs test(args) and turns the outcome into an exit code for CTest."""
     args = parse_args()
-    LAUNCHER[:] = [args.launcher] if args.launcher else []
+    LAUNCHER[:] = [os.path.abspath(args.launcher)] if args.launcher else []
     try:
         test(args)
     except Failure as failure:
