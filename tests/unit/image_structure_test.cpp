@@ -121,6 +121,13 @@ TEST(ImageStructure, JpegSizesAndMarkers) {
     EXPECT_FALSE(readJpegStructure(stray.data(), stray.size(), width, height));
     RgbaImage image;
     EXPECT_FALSE(decodeJpeg(stray.data(), stray.size(), image));
+
+    // An application segment too short for its own length field: libjpeg
+    // reads on after the field, and so does the reader.
+    Bytes emptyApp = good;
+    emptyApp.insert(emptyApp.begin() + 2, {0xFF, 0xE5, 0x00, 0x00});
+    EXPECT_TRUE(decodeJpeg(emptyApp.data(), emptyApp.size(), image));
+    EXPECT_TRUE(readJpegStructure(emptyApp.data(), emptyApp.size(), width, height));
 }
 
 }  // namespace

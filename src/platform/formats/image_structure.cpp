@@ -101,6 +101,8 @@ bool isFrameHeader(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+bool isApplicationOrComment(std::uint8_t marker) { return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE; }
+
 bool isStandalone(std::uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
 
 // From the first byte after a scan header to the next marker's 0xFF; `size`
@@ -174,7 +176,10 @@ bool readJpegStructure(const std::uint8_t* data, std::size_t size, std::uint32_t
         if (marker == 0xD9) return frame && scan;
         if (isStandalone(marker)) continue;
         if (marker == 0x00 || marker == 0xD8 || size - pos < 2) return false;
-        const std::size_t length = bigEndian16(data + pos);
+        std::size_t length = bigEndian16(data + pos);
+        // An application or comment segment shorter than its own length field
+        // holds nothing; libjpeg reads on after the field.
+        if (length < 2 && isApplicationOrComment(marker)) length = 2;
         if (length < 2 || length > size - pos) return false;
         if (isFrameHeader(marker)) {
             if (frame || length < 8) return false;
