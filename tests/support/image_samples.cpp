@@ -21,6 +21,7 @@ struct PngVariant {
     const char* name;
     int width, height, colourType, depth, interlace;
     bool transparency;   // tRNS: palette alpha, or a colour key
+    bool linearGamma = false;   // gAMA of 1.0, which a decoder must not apply
 };
 
 // Rows are generated from (x, y). A grey colour key is 0; an RGB one is the
@@ -52,6 +53,7 @@ bool writePng(Bytes* out, const PngVariant* v) {
     }
     if (v->colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(p, info, palette, 4);
     if (v->transparency) png_set_tRNS(p, info, alpha, v->colourType == PNG_COLOR_TYPE_PALETTE ? 4 : 0, &key);
+    if (v->linearGamma) png_set_gAMA_fixed(p, info, PNG_FP_1);
     png_write_info(p, info);
     const int passes = png_set_interlace_handling(p);
     unsigned char row[256];
@@ -113,6 +115,7 @@ std::vector<ImageSample> imageSamples() {
         {"rgba16_adam7.png", 7, 6, PNG_COLOR_TYPE_RGBA, 16, PNG_INTERLACE_ADAM7, false},
         {"grayalpha16.png", 6, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE, false},
         {"gray4.png", 9, 4, PNG_COLOR_TYPE_GRAY, 4, PNG_INTERLACE_NONE, false},
+        {"rgba8_gamma.png", 8, 4, PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_NONE, false, true},
     };
     std::vector<ImageSample> samples;
     for (const PngVariant& v : pngs) {
