@@ -7,6 +7,7 @@ endif()
 
 add_executable(kestravon WIN32 src/app/main.cpp)
 target_link_libraries(kestravon PRIVATE game_core kit_win32)
+target_compile_definitions(kestravon PRIVATE KESTRAVON_VERSION="${PROJECT_VERSION}")
 set_target_properties(kestravon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_DIR})
 add_dependencies(kestravon game_assets)
 

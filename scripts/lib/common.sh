@@ -10,10 +10,16 @@ KESTRAVON_BUILD_PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
 )
 # What the tests need on top: GoogleTest, an X server, real key events, image
-# tools for the picture checks, clang for the fuzz targets.
+# tools for the picture checks, clang for the fuzz targets, the checkers of the
+# installed desktop entry and AppStream metadata.
 KESTRAVON_TEST_PACKAGES=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev desktop-file-utils appstream
+)
+# What scripts/package needs on top of the build: the Debian tools, the
+# checkers, and GoogleTest, without which the project does not configure.
+KESTRAVON_PACKAGE_PACKAGES=(
+  dpkg-dev file lintian desktop-file-utils appstream libgtest-dev
 )
 
 # What the Windows cross build needs: mingw-w64 with POSIX threads, and the

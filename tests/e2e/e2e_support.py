@@ -18,6 +18,7 @@ import tempfile
 import time
 
 from Xlib import X, XK, display, protocol
+from Xlib.error import XError
 from Xlib.ext import xtest
 
 TITLE = "KESTRAVON バージョン情報：1.12"
@@ -37,6 +38,7 @@ def parse_args():
     parser.add_argument("--data", required=True)
     parser.add_argument("--launcher", default="",
                         help="program that starts the game, such as a Windows build's wine-run")
+    parser.add_argument("--build", help="the build tree, for the tests that install it")
     return parser.parse_args()
 
 
@@ -86,13 +88,14 @@ class WorkFolder:
 class Game:
     """One running copy of the game."""
 
-    def __init__(self, binary, folder, env=None):
+    def __init__(self, binary, folder, env=None, stderr=None):
         self.display = display.Display()
         environment = dict(os.environ)
         environment.update(env or {})
         # A session of its own, so kill() also ends what a launcher started.
         self.process = subprocess.Popen(LAUNCHER + [binary], cwd=folder, env=environment,
-                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                                        stdin=subprocess.DEVNULL, stderr=stderr,
+                                        start_new_session=True)
         self.window = None
 
     # --- window -----------------------------------------------------------
@@ -133,6 +136,19 @@ class Game:
                 return window
             time.sleep(0.1)
         raise Failure("no window titled %r within %.0f s" % (TITLE, timeout))
+
+    def lit_share(self):
+        """The share of the drawing area's pixels that are not near black,
+        read from the window itself (no file needed)."""
+        width, height = self.drawing_area()
+        image = self.window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data if isinstance(image.data, bytes) else image.data.encode("latin-1")
+        samples = lit = 0
+        for offset in range(0, len(data) - 3, 4 * 97):
+            samples += 1
+            if max(data[offset], data[offset + 1], data[offset + 2]) > 40:
+                lit += 1
+        return lit / max(samples, 1)
 
     def drawing_area(self):
         geometry = self.window.get_geometry()
@@ -288,3 +304,80 @@ def root_pixels(x_display, x, y, width, height):
         rows.append([(data[base + i + 2], data[base + i + 1], data[base + i])
                      for i in range(0, width * 4, 4)])
     return rows
+
+
+def has_life_label(rows):
+    """The yellow LIFE label at the top of the play scene (picture rows, top
+    first); the title screen has none."""
+    yellow = 0
+    for y in range(2, 20):
+        for x in range(250, 300):
+            r, g, b = rows[y][x]
+            if r > 200 and g > 200 and b < 80:
+                yellow += 1
+    return yellow > 20
+
+
+def window_shows_play_hud(game):
+    """The LIFE label read off the screen, from a window of the picture's own size."""
+    origin = game.window.translate_coords(game.display.screen().root, 0, 0)
+    return has_life_label(root_pixels(game.display, -origin.x, -origin.y, 300, 20))
+
+
+def listing(root):
+    """Every folder and file under root, sorted."""
+    entries = []
+    for folder, dirs, files in os.walk(root):
+        entries += [os.path.join(folder, name) for name in dirs + files]
+    return sorted(entries)
+
+
+def play_title_and_close(binary, folder, env, as_nobody=False):
+    """Starts the game in folder with env added to the environment (and
+    XDG_DATA_HOME empty unless env sets it), checks that the title picture
+    shows, takes a screenshot with F1 and closes the window; as_nobody plays
+    as an unprivileged user. Returns the lines the game itself wrote on stderr
+    (not the sound library's)."""
+    # Caches and settings of the libraries (shaders, fonts, sound) go to a
+    # folder of their own, so the folders a test looks at hold only what the
+    # game writes.
+    elsewhere = tempfile.mkdtemp(prefix="kestravon-e2e-cache-")
+    os.chmod(elsewhere, 0o777)
+    env = dict(env, XDG_CACHE_HOME=elsewhere, XDG_CONFIG_HOME=elsewhere)
+    command = binary
+    if as_nobody:
+        command = os.path.join(tempfile.gettempdir(), "kestravon-e2e-as-nobody-%d" % os.getpid())
+        with open(command, "w") as f:
+            f.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups %s\n" % binary)
+        os.chmod(command, 0o755)
+    errors = tempfile.TemporaryFile()
+    environment = {"XDG_DATA_HOME": ""}
+    environment.update(env)
+    try:
+        game = Game(command, folder, environment, stderr=errors)
+        try:
+            game.wait_window()
+
+            def title_shows():
+                try:
+                    return game.lit_share() > 0.25
+                except XError:
+                    # The window found was not the one that stayed: look again.
+                    game.wait_window()
+                    return False
+
+            # The title picture fades in; without DATA the title stays black.
+            wait_for(title_shows, 15, "no title picture: DATA was not read")
+            game.tap("F1")
+            time.sleep(1.0)
+            game.close()
+            check(game.wait_exit() == 0, "exit code %s" % game.process.returncode)
+        finally:
+            game.kill()
+    finally:
+        if as_nobody:
+            os.unlink(command)
+        shutil.rmtree(elsewhere, ignore_errors=True)
+    errors.seek(0)
+    lines = errors.read().decode("utf-8", "replace").splitlines()
+    return [line for line in lines if line.startswith("kestravon")]

@@ -6,7 +6,8 @@ import os
 import time
 
 from e2e_support import (HEIGHT, WIDTH, Game, PrivateXServer, WorkFolder, bmp_pixels, check,
-                         check_bmp_header, root_pixels, run, screenshot, wait_for)
+                         check_bmp_header, has_life_label, root_pixels, run, screenshot, wait_for,
+                         window_shows_play_hud)
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
@@ -14,13 +15,7 @@ SCREEN_W, SCREEN_H = 1920, 1080
 def shows_play_hud(bmp):
     """The yellow LIFE label at the top of the play scene; the title has none."""
     _, _, rows = bmp_pixels(bmp)
-    yellow = 0
-    for y in range(2, 20):
-        for x in range(250, 300):
-            r, g, b = rows[y][x]
-            if r > 200 and g > 200 and b < 80:
-                yellow += 1
-    return yellow > 20
+    return has_life_label(rows)
 
 
 def fills_screen(game):
@@ -65,9 +60,7 @@ def test(args):
 
         # A plain Enter still starts it.
         game.tap("Return")
-        time.sleep(3.0)
-        shot = screenshot(game, folder, 3)
-        check(shows_play_hud(shot), "Enter did not start the game after Alt+Enter")
+        wait_for(lambda: window_shows_play_hud(game), 20, "Enter did not start the game after Alt+Enter")
 
         game.close()
         check(game.wait_exit() == 0, "exit code is not 0")

@@ -2,6 +2,7 @@
 // screen and the window expect.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -119,6 +120,47 @@ TEST(AssetgenIcon, InitialiserHoldsTheIconRowsTopFirst) {
     for (std::size_t i = 0; i < icon.rgba.size(); i += 4)
         if (icon.rgba[i + 3] == 255 && icon.rgba[i + 1] > 150 && icon.rgba[i + 1] > icon.rgba[i] + 60) ++greenPixels;
     EXPECT_GT(greenPixels, 100);
+}
+
+// The desktop's icons show the window icon's picture at their own size: each,
+// averaged down to 48 px, is close to the 48 px icon, with sharp edges of its
+// own (clear corners, an opaque centre).
+TEST(AssetgenIcon, DesktopSizesShowTheWindowIconsPicture) {
+    const assetgen::Image small = assetgen::iconImage();
+    for (const int size : assetgen::kDesktopIconSizes) {
+        SCOPED_TRACE(size);
+        const assetgen::Image icon = assetgen::iconImage(size);
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        ASSERT_EQ(icon.rgba.size(), static_cast<std::size_t>(size) * size * 4);
+        EXPECT_EQ(icon.rgba[3], 0);
+        EXPECT_EQ(icon.rgba[((size / 2) * size + size / 2) * 4 + 3], 255);
+        // A pixel one in from the corner of the tile is still clear at any size.
+        EXPECT_EQ(icon.rgba[(1 * size + 1) * 4 + 3], 0);
+
+        // Premultiplied box average of each 48 px cell; the sizes are not all
+        // multiples of 48, so a cell takes the pixels whose centres fall in it.
+        double totalDifference = 0;
+        for (int cy = 0; cy < 48; ++cy)
+            for (int cx = 0; cx < 48; ++cx) {
+                double sum[4] = {0, 0, 0, 0};
+                int count = 0;
+                for (int y = cy * size / 48; y < (cy + 1) * size / 48; ++y)
+                    for (int x = cx * size / 48; x < (cx + 1) * size / 48; ++x) {
+                        const std::uint8_t* p = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+                        for (int c = 0; c < 3; ++c) sum[c] += p[c] * p[3] / 255.0;
+                        sum[3] += p[3];
+                        ++count;
+                    }
+                const std::uint8_t* q = &small.rgba[(static_cast<std::size_t>(cy) * 48 + cx) * 4];
+                for (int c = 0; c < 4; ++c) {
+                    const double reference = c < 3 ? q[c] * q[3] / 255.0 : q[3];
+                    totalDifference += std::abs(sum[c] / count - reference);
+                }
+            }
+        const double meanDifference = totalDifference / (48.0 * 48.0 * 4.0);
+        EXPECT_LT(meanDifference, 4.0);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The asset generator: every file of DATA and the window icon, built from code.
+// The asset generator: every file of DATA and the icons, built from code.
 // Everything here is deterministic: the same bytes on every run.
 #pragma once
 
@@ -111,7 +111,13 @@ std::string findFontFile(const char* pattern);
 
 // ---- icon ----
 
-Image iconImage();                            // 48 x 48 RGBA
+// The window icon compiled into the game is 48 px; the desktop's menus get
+// the same picture at these sizes too (tools/assetgen/CMakeLists.txt lists
+// the files they make).
+constexpr int kWindowIconSize = 48;
+constexpr int kDesktopIconSizes[] = {48, 128, 256};
+
+Image iconImage(int size = kWindowIconSize);     // size x size RGBA
 std::string iconInitialiser(const Image& icon);  // "r,g,b,a,..." rows top first
 
 // ---- everything ----

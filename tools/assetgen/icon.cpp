@@ -1,4 +1,6 @@
-// The 48 x 48 window icon: a green light trail sweeping up across a dark tile.
+// The icon: a green light trail sweeping up across a dark tile. It is drawn
+// on a 48-unit tile and sampled at any size, so the 48 px window icon and the
+// desktop's larger icons show the same picture.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,8 +24,10 @@ double roundedSquare(double x, double y, double half, double rad) {
 
 }  // namespace
 
-Image iconImage() {
-    const int N = 48;
+Image iconImage(int size) {
+    // The tile's own size, in which the picture is laid out.
+    const int N = kWindowIconSize;
+    const double unitsPerPixel = static_cast<double>(N) / size;
     // The trail: an S-curve from the lower left to the upper right.
     std::vector<double> px, py;
     for (int i = 0; i <= 200; ++i) {
@@ -50,25 +54,28 @@ Image iconImage() {
     };
 
     Image img;
-    img.width = N;
-    img.height = N;
-    img.rgba.resize(N * N * 4);
+    img.width = size;
+    img.height = size;
+    img.rgba.resize(static_cast<std::size_t>(size) * size * 4);
     const double headX = px.back(), headY = py.back();
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
-                    const double fx = x + (sx + 0.5) / 4.0, fy = y + (sy + 0.5) / 4.0;
-                    const double tile = clamp01(0.5 - roundedSquare(fx - 24.0, fy - 24.0, 23.5, 8.0));
+                    const double fx = (x + (sx + 0.5) / 4.0) * unitsPerPixel;
+                    const double fy = (y + (sy + 0.5) / 4.0) * unitsPerPixel;
+                    // Edges fade over one pixel at every size.
+                    const double tile =
+                        clamp01(0.5 - roundedSquare(fx - 24.0, fy - 24.0, 23.5, 8.0) / unitsPerPixel);
                     // Tile: near black with a faint blue lift towards the top.
                     double cr = 6, cg = 10 + 6 * (1 - fy / N), cb = 18 + 14 * (1 - fy / N);
                     double along;
                     const double d = trailDistance(fx, fy, along);
                     const double width = 1.2 + 2.3 * along;  // the trail widens towards the head
-                    const double body = clamp01(width - d + 0.5);
+                    const double body = clamp01((width - d) / unitsPerPixel + 0.5);
                     const double glow = std::exp(-std::fmax(0.0, d - width) / 2.6) * (0.35 + 0.65 * along);
-                    const double core = clamp01(width * 0.45 - d + 0.5) * along;
+                    const double core = clamp01((width * 0.45 - d) / unitsPerPixel + 0.5) * along;
                     cr += 20 * glow;
                     cg += 150 * glow;
                     cb += 70 * glow;
@@ -86,7 +93,7 @@ Image iconImage() {
                     b += std::fmin(255.0, cb) * tile;
                     a += tile;
                 }
-            std::uint8_t* p = &img.rgba[(y * N + x) * 4];
+            std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
             if (a <= 0) {
                 p[0] = p[1] = p[2] = p[3] = 0;
                 continue;

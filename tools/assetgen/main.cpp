@@ -1,5 +1,7 @@
-// Generates the game's DATA folder and the window icon, deterministically.
+// Generates the game's DATA folder and the icons, deterministically.
 // Usage: assetgen DATA_DIR GENERATED_DIR [FIRST_SAVE_FILE]
+// GENERATED_DIR receives the window icon's source (icon48.inc) and the
+// desktop icons (icon-48.png, icon-128.png, icon-256.png).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -36,6 +38,14 @@ int main(int argc, char** argv) {
         if (!writeFile(genDir + "/icon48.inc", icon.data(), icon.size())) {
             std::fprintf(stderr, "assetgen: cannot write %s/icon48.inc\n", genDir.c_str());
             return 1;
+        }
+        for (const int size : assetgen::kDesktopIconSizes) {
+            const std::string name = genDir + "/icon-" + std::to_string(size) + ".png";
+            const assetgen::Bytes png = assetgen::encodePng(assetgen::iconImage(size));
+            if (!writeFile(name, png.data(), png.size())) {
+                std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
+                return 1;
+            }
         }
         for (const assetgen::OutputFile& file : assetgen::generateDataFiles()) {
             if (!writeFile(dataDir + "/" + file.name, file.bytes.data(), file.bytes.size())) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/asset_folder.h"
 #include "platform/audio/audio_output.h"
 #include "platform/formats/file_read.h"
 #include "platform/formats/wav.h"
@@ -90,7 +91,7 @@ int loadSound(const char* path, int bufferCount, int /*handle*/) {
     std::vector<std::uint8_t> file;
     Sound sound;
     sound.pcm = std::make_unique<audio::Pcm>();
-    if (!readWholeFile(path, file) || !decodeWav(file.data(), file.size(), *sound.pcm)) return -1;
+    if (!readWholeFile(assetPath(path).c_str(), file) || !decodeWav(file.data(), file.size(), *sound.pcm)) return -1;
     const int buffers = std::clamp(bufferCount, 1, kMaxBuffers);
     for (int i = 0; i < buffers; ++i) {
         const int voice = b.audible ? audio::createVoice(*sound.pcm) : -1;

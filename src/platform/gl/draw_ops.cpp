@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/asset_folder.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/image_decode.h"
 #include "platform/formats/mqo.h"
@@ -36,7 +37,7 @@ int loadModel(const char* path) {
     // A model too large for memory is a failed load like any broken file.
     try {
         MqoModel source;
-        if (!loadMqoFile(path, source)) return -1;
+        if (!loadMqoFile(assetPath(path).c_str(), source)) return -1;
         glkit::GpuModel model;
         if (!glkit::uploadModel(source, model)) {
             glkit::releaseModel(model);
@@ -52,7 +53,7 @@ int loadModel(const char* path) {
 int loadImage(const char* path, int) {
     if (!g.ready || !path) return -1;
     RgbaImage image;
-    if (!loadImageFile(path, image) || image.width <= 0 || image.height <= 0 ||
+    if (!loadImageFile(assetPath(path).c_str(), image) || image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
         return -1;
     glkit::flushPrims();

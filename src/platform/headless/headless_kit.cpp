@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/asset_folder.h"
 #include "platform/format.h"
 #include "platform/formats/bmp.h"
 #include "platform/random.h"
@@ -215,7 +216,7 @@ namespace {
 int loadAsset(const char* op, Kind kind, const char* path, std::initializer_list<double> extra) {
     headless::Call& c = record(op, extra);
     c.text = path ? path : "";
-    if (!headless::running() || !fileExists(path)) return -1;
+    if (!headless::running() || !fileExists(assetPath(path).c_str())) return -1;
     const int h = issue(kind, path);
     c.args[c.argCount++] = h;
     return h;

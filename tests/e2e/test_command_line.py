@@ -1,0 +1,44 @@
+"""The command line: --version and --help answer on stdout and exit 0, any
+other argument prints the usage on stderr and exits 2, all without opening a
+window or touching a file. The game is started beside DATA with no display,
+so a start that went on to play would leave a save file behind."""
+
+import os
+import subprocess
+
+from e2e_support import WorkFolder, check, run
+
+
+def test(args):
+    folder = WorkFolder(data=args.data)
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    cases = [
+        # arguments, exit code, stdout test, stderr test
+        (["--version"], 0, lambda out: out == "KESTRAVON 1.12\n", lambda err: err == ""),
+        (["--help"], 0,
+         lambda out: out.startswith("Usage: kestravon [--help | --version]\n")
+         and all(key in out for key in ("Enter", "Space", "V ", "Shift", "F1")),
+         lambda err: err == ""),
+        (["--fullscreen"], 2, lambda out: out == "",
+         lambda err: "'--fullscreen'" in err and "Usage: kestravon" in err),
+        (["--version", "--help"], 2, lambda out: out == "", lambda err: "'--help'" in err),
+        (["-v"], 2, lambda out: out == "", lambda err: "'-v'" in err),
+        ([""], 2, lambda out: out == "", lambda err: "Usage: kestravon" in err),
+    ]
+    try:
+        for arguments, code, out_ok, err_ok in cases:
+            result = subprocess.run([os.path.abspath(args.game)] + arguments, cwd=folder.path, env=environment,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=20)
+            check(result.returncode == code,
+                  "%r exited with %d, not %d" % (arguments, result.returncode, code))
+            check(out_ok(result.stdout), "%r printed %r" % (arguments, result.stdout))
+            check(err_ok(result.stderr), "%r told %r" % (arguments, result.stderr))
+            check(sorted(os.listdir(folder.path)) == ["DATA"],
+                  "%r left %r" % (arguments, os.listdir(folder.path)))
+    finally:
+        folder.remove()
+
+
+run(test)
