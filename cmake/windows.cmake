@@ -7,8 +7,10 @@ if(NOT CMAKE_CROSSCOMPILING)
                       "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake")
 endif()
 
-# Unicode Windows API; only what windows.h must have.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Unicode Windows API; only what windows.h must have. The C library's printf
+# family from mingw-w64 itself (C99, linked in) rather than msvcrt.dll's, so
+# formatted numbers come out as they do on Linux.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX __USE_MINGW_ANSI_STDIO=1)
 
 include(ExternalProject)
 set(HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host)
