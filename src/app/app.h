@@ -10,11 +10,21 @@ enum class FrameResult {
     Finished,   // Enter on a result overlay of the last stage
 };
 
-// Start-up: kit settings, window, assets, initial state, save record, first course.
-void startUp(GameSession& session, AssetSet& assets);
+// How start-up went.
+enum class StartResult {
+    Started,
+    AnotherCopy,  // another copy works in this folder or on this desktop: leave, writing nothing
+    KitFailed,    // no window (the player was told why): the loop ends before its first frame
+};
+
+// Start-up: the folder lock, kit settings, window, assets, initial state,
+// save record, first course.
+StartResult startUp(GameSession& session, AssetSet& assets);
 // One iteration of the frame loop.
 FrameResult runFrame(GameSession& session, const AssetSet& assets);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
-// The whole program; returns the exit code.
+// Exit code of a run whose window could not be made.
+inline constexpr int kExitStartFailed = 1;
+// The whole program; returns the exit code (0, or kExitStartFailed).
 int gameMain();

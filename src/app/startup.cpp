@@ -1,3 +1,6 @@
+#include <cstring>
+#include <string>
+
 #include "app/app.h"
 #include "persist/persist.h"
 #include "platform/kit.h"
@@ -18,9 +21,21 @@ int makeFont(int size, int thickness) {
 
 int makeSound(const char* path) { return kit::loadSound(path, 3, -1); }
 
+void tellSaveUnreadable(int error) {
+    const std::string reason = error != 0 ? std::strerror(error) : "unknown reason";
+    const std::string line = std::string("kestravon: cannot read the save file ") + kSaveFileName +
+                             " (" + reason +
+                             "); it is left as it is, and this run's scores will not be saved";
+    kit::tellPlayer(line.c_str());
+}
+
 }  // namespace
 
-void startUp(GameSession& session, AssetSet& assets) {
+StartResult startUp(GameSession& session, AssetSet& assets) {
+    // One copy per folder, whatever the display: a second copy would write its
+    // own records over the first one's when it ends.
+    if (kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
+
     // Settings made before the kit starts.
     kit::setGraphicsMode(1200, 600, 32, 60);
     kit::setLogFile(0);
@@ -28,7 +43,8 @@ void startUp(GameSession& session, AssetSet& assets) {
     kit::setWindowIcon(101);
     kit::ChangeWindowMode(1);
 
-    kit::initKit();
+    const int kitStart = kit::initKit();
+    if (kitStart == kit::kAnotherCopy) return StartResult::AnotherCopy;
     kit::setDrawTarget(kit::kBackBuffer);
 
     session.layoutWidth = 1300.0;
@@ -90,7 +106,11 @@ void startUp(GameSession& session, AssetSet& assets) {
     session.invincible = 0;
     session.invincibleFrames = 0;
 
-    readSaveRecord(kSaveFileName);
+    int readError = 0;
+    if (readSaveRecord(kSaveFileName, &readError) == SaveRead::Unreadable) {
+        session.saveUnreadable = 1;
+        tellSaveUnreadable(readError);
+    }
     raisePlayCount();
 
     generateCourse(session);
@@ -119,10 +139,14 @@ void startUp(GameSession& session, AssetSet& assets) {
     kit::setCameraClip(10.0f, 20000.0f);
     session.twistSpeed = 0.0;
     session.coinBonus = 0.0;
+    // A failed kit ends the loop at its first head; shutdown still writes.
+    return kitStart == 0 ? StartResult::Started : StartResult::KitFailed;
 }
 
 void shutDown(GameSession& session) {
-    writeSaveRecord(kSaveFileName);
+    // A save that could not be read is still there, and this run's record
+    // started from zero: writing it would destroy the player's scores.
+    if (!session.saveUnreadable) writeSaveRecord(kSaveFileName);
     appendScoreBoard(session);
     kit::shutdownKit();
 }
@@ -130,9 +154,13 @@ void shutDown(GameSession& session) {
 int gameMain() {
     GameSession session;
     AssetSet assets;
-    startUp(session, assets);
+    const StartResult start = startUp(session, assets);
+    if (start == StartResult::AnotherCopy) {
+        kit::shutdownKit();   // lets go of the folder lock, if it was taken
+        return 0;
+    }
     while (runFrame(session, assets) == FrameResult::Continue) {
     }
     shutDown(session);
-    return 0;
+    return start == StartResult::Started ? 0 : kExitStartFailed;
 }

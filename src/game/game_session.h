@@ -69,6 +69,9 @@ struct GameSession {
     std::int32_t viewMode = 0;
     std::int32_t viewKeyLatch = 0;
 
+    // 1 when the save exists but could not be read: this run never writes over it
+    std::int32_t saveUnreadable = 0;
+
     // screenshots
     std::int32_t screenshotKeyLatch = 0;
     std::int32_t screenshotCount = 0;
@@ -114,4 +117,6 @@ inline bool actOncePerPress(int down, std::int32_t& latch) {
 
 // File names in the working folder.
 inline constexpr const char* kSaveFileName = "SD.kestravon";
+// Held locked while a copy of the game runs in the folder; it stays, empty.
+inline constexpr const char* kFolderLockFileName = "SD.kestravon.lock";
 inline constexpr const char* kScoreBoardFileName = "KESTRAVONSCOREBOAD.txt";

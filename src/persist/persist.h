@@ -30,11 +30,22 @@ static_assert(offsetof(SaveRecordData, padding) == 236);
 
 extern SaveRecordData SaveRecord;
 
-void readSaveRecord(const char* fileName);
-void writeSaveRecord(const char* fileName);
+enum class SaveRead {
+    Read,        // the file's bytes are in the record (a short file fills its start)
+    NoFile,      // no save yet: the record keeps what it held
+    Unreadable,  // a save is there but cannot be read: the record is zero
+};
+// `error`, when given, receives the system's error number of an unreadable save.
+SaveRead readSaveRecord(const char* fileName, int* error = nullptr);
+// Replaces the file with the record's 240 bytes, all or nothing; false on failure.
+bool writeSaveRecord(const char* fileName);
 // Adds one start to the play count, wrapping in two's complement.
 void raisePlayCount();
 
 void appendScoreBoard(const GameSession& session);
 
+// F1: the picture goes to the first "KestravonSystemImage%d.bmp" after
+// screenshotCount that is free, so earlier pictures are never replaced. At
+// most this many names are tried per press; the next press goes on from there.
+inline constexpr int kScreenshotNamesPerCapture = 10000;
 void screenshotStep(GameSession& session, const AssetSet& assets);

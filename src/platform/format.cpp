@@ -1,22 +1,42 @@
 #include "platform/format.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <type_traits>
 
 namespace {
 
+// The caller's buffer: only what fits is written (room kept for the
+// terminating zero), the whole length is counted.
 struct Sink {
     char* out;
     std::size_t cap;
     std::size_t len = 0;
 
-    void put(char c) {
-        if (cap > 0 && len + 1 < cap) out[len] = c;
-        ++len;
-    }
+    // Bytes left from the current end, the terminating zero's included.
+    std::size_t room() const { return len < cap ? cap - len : 0; }
+
+    void put(char c) { put(&c, 1); }
     void put(const char* s, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) put(s[i]);
+        const std::size_t r = room();
+        if (r > 1) std::memcpy(out + len, s, n < r - 1 ? n : r - 1);
+        len += n;
+    }
+    void repeat(char c, std::size_t n) {
+        const std::size_t r = room();
+        if (r > 1) std::memset(out + len, c, n < r - 1 ? n : r - 1);
+        len += n;
+    }
+    // One conversion by the C library, written straight into what is left.
+    template <typename T>
+    void print(const char* spec, T value) {
+        const std::size_t r = room();
+        const int n = std::snprintf(r > 0 ? out + len : nullptr, r, spec, value);
+        if (n > 0) len += static_cast<std::size_t>(n);
     }
     void finish() {
         if (cap == 0) return;
@@ -24,35 +44,43 @@ struct Sink {
     }
 };
 
-// Fixed-point digits of |v| with `precision` fraction digits, an exact half
-// rounded away from zero. Returns the length written into buf.
-std::size_t fixedDigits(char* buf, std::size_t cap, double v, int precision) {
+// The exact decimal expansion of a double never has more fraction digits.
+constexpr int kMaxExactFractionDigits = 1074;
+
+// Fixed-point digits of |v| with min(precision, kMaxExactFractionDigits)
+// fraction digits, an exact half rounded away from zero. Returns the length
+// written into buf, which holds kFixedDigitsBytes.
+constexpr std::size_t kFixedDigitsBytes = 1600;  // 309 integer digits, the point, 1100 more
+std::size_t fixedDigits(char* buf, double v, int precision) {
     const double mag = std::fabs(v);
+    if (precision > kMaxExactFractionDigits) precision = kMaxExactFractionDigits;
     // glibc prints the exact decimal expansion of the binary value, so a tie is
     // visible as "5" followed only by zeros after the last kept digit.
-    static thread_local char wide[1600];
-    int n = std::snprintf(wide, sizeof wide, "%.*f", precision + 25, mag);
+    static thread_local char wide[kFixedDigitsBytes];
     bool tie = false;
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof wide) {
-        const char* dot = std::strchr(wide, '.');
-        const char* rest = dot + 1 + precision;
+    if (precision < kMaxExactFractionDigits) {
+        std::snprintf(wide, sizeof wide, "%.*f", precision + 25, mag);
+        const char* rest = std::strchr(wide, '.') + 1 + precision;
         if (rest[0] == '5' && std::strspn(rest + 1, "0") == 24) {
-            // Only a candidate: confirm with the full expansion (at most 1074 digits).
-            n = std::snprintf(wide, sizeof wide, "%.*f", 1100, mag);
-            dot = std::strchr(wide, '.');
-            rest = dot + 1 + precision;
+            // Only a candidate: confirm with the full expansion.
+            std::snprintf(wide, sizeof wide, "%.*f", kMaxExactFractionDigits + 26, mag);
+            rest = std::strchr(wide, '.') + 1 + precision;
             tie = rest[0] == '5' && rest[1 + std::strspn(rest + 1, "0")] == '\0';
         }
     }
-    if (!tie) return static_cast<std::size_t>(std::snprintf(buf, cap, "%.*f", precision, mag));
+    if (!tie) {
+        const int n = std::snprintf(buf, kFixedDigitsBytes, "%.*f", precision, mag);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
 
     // Truncate after the kept digits, then add one unit in the last place.
     const char* dot = std::strchr(wide, '.');
-    std::size_t keep = static_cast<std::size_t>(dot - wide) + (precision > 0 ? 1 + precision : 0);
-    char digits[1600];
-    std::memcpy(digits + 1, wide, keep);
+    const std::size_t keep =
+        static_cast<std::size_t>(dot - wide) + (precision > 0 ? 1 + precision : 0);
+    char digits[kFixedDigitsBytes];
     digits[0] = '0';
-    std::size_t len = keep + 1;
+    std::memcpy(digits + 1, wide, keep);
+    const std::size_t len = keep + 1;
     for (std::size_t i = len; i-- > 0;) {
         if (digits[i] == '.') continue;
         if (digits[i] == '9') {
@@ -63,35 +91,50 @@ std::size_t fixedDigits(char* buf, std::size_t cap, double v, int precision) {
         break;
     }
     const char* start = digits[0] == '0' ? digits + 1 : digits;
-    std::size_t outLen = len - static_cast<std::size_t>(start - digits);
-    if (outLen + 1 > cap) outLen = cap > 0 ? cap - 1 : 0;
+    const std::size_t outLen = len - static_cast<std::size_t>(start - digits);
     std::memcpy(buf, start, outLen);
-    if (cap > 0) buf[outLen] = '\0';
+    buf[outLen] = '\0';
     return outLen;
 }
 
-void emitFixed(Sink& sink, double v, int precision, bool left, bool plus, bool space,
-               bool zero, int width) {
-    if (std::isnan(v) || std::isinf(v)) {
-        char tmp[16];
-        int n = std::snprintf(tmp, sizeof tmp, "%f", v);
-        sink.put(tmp, static_cast<std::size_t>(n));
-        return;
-    }
-    char digits[1600];
-    std::size_t n = fixedDigits(digits, sizeof digits, v, precision);
+struct Flags {
+    bool left = false, plus = false, space = false, zero = false, alt = false;
+};
+
+void emitFixed(Sink& sink, double v, int precision, const Flags& f, int width) {
+    char digits[kFixedDigitsBytes];
+    const std::size_t n = fixedDigits(digits, v, precision);
+    // Digits past the exact expansion are zeros.
+    const std::size_t extraZeros =
+        precision > kMaxExactFractionDigits
+            ? static_cast<std::size_t>(precision - kMaxExactFractionDigits)
+            : 0;
+    const bool point = f.alt && precision == 0;
     char sign = 0;
     if (std::signbit(v)) sign = '-';
-    else if (plus) sign = '+';
-    else if (space) sign = ' ';
-    std::size_t body = n + (sign ? 1 : 0);
-    std::size_t pad = width > 0 && static_cast<std::size_t>(width) > body
-                          ? static_cast<std::size_t>(width) - body : 0;
-    if (!left && !zero) for (std::size_t i = 0; i < pad; ++i) sink.put(' ');
+    else if (f.plus) sign = '+';
+    else if (f.space) sign = ' ';
+    const std::size_t body = n + extraZeros + (point ? 1 : 0) + (sign ? 1 : 0);
+    const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > body
+                                ? static_cast<std::size_t>(width) - body
+                                : 0;
+    if (!f.left && !f.zero) sink.repeat(' ', pad);
     if (sign) sink.put(sign);
-    if (!left && zero) for (std::size_t i = 0; i < pad; ++i) sink.put('0');
+    if (!f.left && f.zero) sink.repeat('0', pad);
     sink.put(digits, n);
-    if (left) for (std::size_t i = 0; i < pad; ++i) sink.put(' ');
+    sink.repeat('0', extraZeros);
+    if (point) sink.put('.');
+    if (f.left) sink.repeat(' ', pad);
+}
+
+// Digits of a width or precision, saturating instead of overflowing.
+int readCount(const char*& p) {
+    int v = 0;
+    while (*p >= '0' && *p <= '9') {
+        const int d = *p++ - '0';
+        v = v > (INT_MAX - d) / 10 ? INT_MAX : v * 10 + d;
+    }
+    return v;
 }
 
 }  // namespace
@@ -110,35 +153,40 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
             ++p;
             continue;
         }
-        bool left = false, plus = false, space = false, zero = false;
+        Flags f;
         for (;; ++p) {
-            if (*p == '-') left = true;
-            else if (*p == '+') plus = true;
-            else if (*p == ' ') space = true;
-            else if (*p == '0') zero = true;
-            else if (*p == '#') {}
+            if (*p == '-') f.left = true;
+            else if (*p == '+') f.plus = true;
+            else if (*p == ' ') f.space = true;
+            else if (*p == '0') f.zero = true;
+            else if (*p == '#') f.alt = true;
             else break;
         }
         int width = -1;
         if (*p == '*') {
             width = va_arg(args, int);
-            if (width < 0) { left = true; width = -width; }
             ++p;
+            if (width < 0) {
+                f.left = true;
+                width = width == INT_MIN ? INT_MAX : -width;
+            }
         } else if (*p >= '0' && *p <= '9') {
-            width = 0;
-            while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+            width = readCount(p);
         }
         int precision = -1;
         if (*p == '.') {
             ++p;
-            precision = 0;
             if (*p == '*') {
-                precision = va_arg(args, int);
+                precision = va_arg(args, int);   // negative: as if none were given
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');
+                precision = readCount(p);
             }
         }
+        if (precision < -1) precision = -1;
+        width = width > kMaxFormatField ? kMaxFormatField : width;
+        precision = precision > kMaxFormatField ? kMaxFormatField : precision;
+
         // Length modifier.
         char length[3] = {0, 0, 0};
         if (*p == 'h' || *p == 'l') {
@@ -154,64 +202,95 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
         }
         ++p;
 
-        // Rebuild a single-conversion format with the width and precision as numbers.
-        char spec[32];
+        // One conversion for the C library, width and precision as numbers.
+        char spec[40];
         int sl = 0;
         spec[sl++] = '%';
-        if (left) spec[sl++] = '-';
-        if (plus) spec[sl++] = '+';
-        if (space) spec[sl++] = ' ';
-        if (zero) spec[sl++] = '0';
+        if (f.left) spec[sl++] = '-';
+        if (f.plus) spec[sl++] = '+';
+        if (f.space) spec[sl++] = ' ';
+        if (f.zero) spec[sl++] = '0';
+        if (f.alt) spec[sl++] = '#';
         if (width >= 0) sl += std::snprintf(spec + sl, sizeof spec - sl, "%d", width);
         if (precision >= 0) sl += std::snprintf(spec + sl, sizeof spec - sl, ".%d", precision);
-        for (int i = 0; length[i]; ++i) spec[sl++] = length[i];
+        const bool integer = std::strchr("diuxXo", conv) != nullptr;
+        const bool fixed = conv == 'f' || conv == 'F';   // printed from a double here
+        if (integer && length[0] == 'L') {
+            spec[sl++] = 'l';   // what glibc makes of %Ld
+            spec[sl++] = 'l';
+        } else if (!fixed) {
+            for (int i = 0; length[i]; ++i) spec[sl++] = length[i];
+        }
         spec[sl++] = conv;
         spec[sl] = '\0';
 
-        char tmp[512];
-        int n = 0;
+        // Each argument is taken at its real size.
+        const char l0 = length[0], l1 = length[1];
+        const bool ll = (l0 == 'l' && l1 == 'l') || l0 == 'L';
         switch (conv) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
-            if (length[0] == 'l' && length[1] == 'l') n = std::snprintf(tmp, sizeof tmp, spec, va_arg(args, long long));
-            else if (length[0] == 'l' || length[0] == 'z' || length[0] == 'j' || length[0] == 't')
-                n = std::snprintf(tmp, sizeof tmp, spec, va_arg(args, long));
-            else n = std::snprintf(tmp, sizeof tmp, spec, va_arg(args, int));
+        case 'd': case 'i':
+            if (ll) sink.print(spec, va_arg(args, long long));
+            else if (l0 == 'l') sink.print(spec, va_arg(args, long));
+            else if (l0 == 'j') sink.print(spec, va_arg(args, std::intmax_t));
+            else if (l0 == 'z') sink.print(spec, va_arg(args, std::make_signed_t<std::size_t>));
+            else if (l0 == 't') sink.print(spec, va_arg(args, std::ptrdiff_t));
+            else sink.print(spec, va_arg(args, int));
+            break;
+        case 'u': case 'x': case 'X': case 'o':
+            if (ll) sink.print(spec, va_arg(args, unsigned long long));
+            else if (l0 == 'l') sink.print(spec, va_arg(args, unsigned long));
+            else if (l0 == 'j') sink.print(spec, va_arg(args, std::uintmax_t));
+            else if (l0 == 'z') sink.print(spec, va_arg(args, std::size_t));
+            else if (l0 == 't')
+                sink.print(spec, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
+            else sink.print(spec, va_arg(args, unsigned int));
+            break;
+        case 'c':
+            if (l0 == 'l') sink.print(spec, va_arg(args, std::wint_t));
+            else sink.print(spec, va_arg(args, int));
             break;
         case 'f': case 'F': {
-            const double v = length[0] == 'L' ? static_cast<double>(va_arg(args, long double))
-                                              : va_arg(args, double);
-            emitFixed(sink, v, precision < 0 ? 6 : precision, left, plus, space, zero, width);
-            continue;
+            const double v = l0 == 'L' ? static_cast<double>(va_arg(args, long double))
+                                       : va_arg(args, double);
+            if (std::isfinite(v)) emitFixed(sink, v, precision < 0 ? 6 : precision, f, width);
+            else sink.print(spec, v);
+            break;
         }
         case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-            if (length[0] == 'L') n = std::snprintf(tmp, sizeof tmp, spec, va_arg(args, long double));
-            else n = std::snprintf(tmp, sizeof tmp, spec, va_arg(args, double));
+            if (l0 == 'L') sink.print(spec, va_arg(args, long double));
+            else sink.print(spec, va_arg(args, double));
             break;
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            if (!s) s = "(null)";
-            std::size_t len = std::strlen(s);
-            if (precision >= 0 && static_cast<std::size_t>(precision) < len) len = static_cast<std::size_t>(precision);
-            std::size_t pad = width > 0 && static_cast<std::size_t>(width) > len ? width - len : 0;
-            if (!left) for (std::size_t i = 0; i < pad; ++i) sink.put(' ');
-            sink.put(s, len);
-            if (left) for (std::size_t i = 0; i < pad; ++i) sink.put(' ');
-            continue;
-        }
+        case 's':
+            if (l0 == 'l') {
+                sink.print(spec, va_arg(args, const wchar_t*));
+            } else {
+                const char* s = va_arg(args, const char*);
+                if (!s) s = "(null)";
+                // With a precision, no byte past it is read: the text need not end.
+                std::size_t len = 0;
+                const std::size_t limit =
+                    precision >= 0 ? static_cast<std::size_t>(precision) : SIZE_MAX;
+                while (len < limit && s[len] != '\0') ++len;
+                const std::size_t pad =
+                    width > 0 && static_cast<std::size_t>(width) > len ? width - len : 0;
+                if (!f.left) sink.repeat(' ', pad);
+                sink.put(s, len);
+                if (f.left) sink.repeat(' ', pad);
+            }
+            break;
         case 'p':
-            n = std::snprintf(tmp, sizeof tmp, spec, va_arg(args, void*));
+            sink.print(spec, va_arg(args, void*));
             break;
         case 'n':
-            (void)va_arg(args, int*);  // never written: a format must not write memory
-            continue;
+            (void)va_arg(args, void*);  // never written: a format must not write memory
+            break;
         default:
             sink.put(specStart, static_cast<std::size_t>(p - specStart));
-            continue;
+            break;
         }
-        if (n > 0) sink.put(tmp, static_cast<std::size_t>(n) < sizeof tmp ? static_cast<std::size_t>(n) : sizeof tmp - 1);
     }
     sink.finish();
-    return static_cast<int>(sink.len);
+    return sink.len > static_cast<std::size_t>(INT_MAX) ? -1 : static_cast<int>(sink.len);
 }
 
 int formatText(char* out, std::size_t cap, const char* format, ...) {

@@ -9,8 +9,13 @@
 #include <cstdarg>
 #include <cstddef>
 
+// A field width or precision above this counts as this: no buffer of the game
+// comes near it, and the C library takes seconds over a field of millions.
+inline constexpr int kMaxFormatField = 4096;
+
 // Writes at most cap bytes including the terminating zero; returns the length
-// the full result would have (like snprintf). cap may be 0.
+// the full result would have (like snprintf), or -1 past INT_MAX. cap may be 0.
+// Arguments are read at their real sizes (%zu a size_t, %jd an intmax_t).
 int formatTextV(char* out, std::size_t cap, const char* format, va_list args);
 int formatText(char* out, std::size_t cap, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -55,6 +55,9 @@ namespace kit {
 
 constexpr int kBackBuffer = -2;   // draw target id of the back buffer
 
+constexpr int kAnotherCopy = -2;  // initKit, lockFile: another copy of the game holds it
+constexpr int kNameTaken = -2;    // SaveDrawScreen: a file of that name exists, left untouched
+
 constexpr int kBlendNone = 0;
 constexpr int kBlendAlpha = 1;
 constexpr int kBlendAdd = 2;
@@ -79,9 +82,14 @@ int setLogFile(int enabled);
 int setWindowText(const char* shiftJisText);
 int setWindowIcon(int resourceId);
 int ChangeWindowMode(int windowed);
-int initKit();            // 0 on success, -1 on failure (also: another copy runs)
+// 0 on success; kAnotherCopy when a copy with the same window text runs on this
+// desktop (nothing is said); -1 when the window cannot be made (no display, no
+// OpenGL 3.3), after telling the player why.
+int initKit();
 int processMessages();    // 0 normally, -1 once the window has been closed
-int shutdownKit();
+int shutdownKit();         // also releases the locks taken with lockFile
+// Tells the player one line: on stderr, or in a message box where there is no terminal.
+int tellPlayer(const char* text);
 
 // --- frame ------------------------------------------------------------------
 int setDrawTarget(int screen);   // also resets the camera to the default projection
@@ -134,8 +142,19 @@ int keyDown(int scanCode);                   // 1 while down, 0 while up
 int readDateTime(DateTime* out);
 int randomInt(int n);                        // uniform on 0..n inclusive
 
+// --- files ------------------------------------------------------------------
+// An exclusive lock on the file (created empty when missing), held until
+// shutdownKit or the end of the process: 0 held, kAnotherCopy when another
+// process holds it, -1 when it cannot be taken here (a read-only folder).
+int lockFile(const char* path);
+// Replaces the file with exactly these bytes, all or nothing: a reader sees
+// the old file or the new one, never a part. 0 on success; on failure -1 and
+// the old file is left as it was (as is a file its owner made read-only).
+int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount);
+
 // --- capture ----------------------------------------------------------------
-// Saves the rectangle of the draw target as a file; save type 0 is a 24-bit BMP.
+// Saves the rectangle of the draw target as a new file; save type 0 is a
+// 24-bit BMP. An existing file is never replaced: kNameTaken, nothing written.
 int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int saveType,
                    int jpegQuality, int jpegSample2x1, int pngCompression);
 

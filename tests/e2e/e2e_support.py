@@ -86,17 +86,24 @@ class WorkFolder:
 
 
 class Game:
-    """One running copy of the game."""
+    """One running copy of the game, on the X server of env's DISPLAY (or ours).
+    With keep_stderr, what it says on stderr is kept for stderr_text();
+    preexec runs in the new process before the game starts (limits)."""
 
-    def __init__(self, binary, folder, env=None, stderr=None):
-        self.display = display.Display()
+    def __init__(self, binary, folder, env=None, stderr=None, keep_stderr=False, preexec=None):
         environment = dict(os.environ)
         environment.update(env or {})
+        self.display = display.Display(environment.get("DISPLAY"))
+        self._stderr = tempfile.TemporaryFile() if keep_stderr else stderr
         # A session of its own, so kill() also ends what a launcher started.
         self.process = subprocess.Popen(LAUNCHER + [binary], cwd=folder, env=environment,
-                                        stdin=subprocess.DEVNULL, stderr=stderr,
-                                        start_new_session=True)
+                                        stdin=subprocess.DEVNULL, stderr=self._stderr,
+                                        preexec_fn=preexec, start_new_session=True)
         self.window = None
+
+    def stderr_text(self):
+        self._stderr.seek(0)
+        return self._stderr.read().decode("utf-8", "replace")
 
     # --- window -----------------------------------------------------------
     def _title_of(self, window):
@@ -158,6 +165,27 @@ class Game:
         self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.display.sync()
 
+    def unfocus(self):
+        """Gives the focus to the root window, as clicking another program would."""
+        self.display.screen().root.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.display.sync()
+
+    def windows_on_display(self):
+        """Windows titled like the game on this copy's X server (none, or its own)."""
+        found = []
+
+        def walk(window):
+            try:
+                children = window.query_tree().children
+            except Exception:
+                return
+            for child in children:
+                if self._title_of(child) == TITLE:
+                    found.append(child)
+                walk(child)
+        walk(self.display.screen().root)
+        return found
+
     def close(self):
         """Asks the window to close, as the window manager's close button does."""
         protocols = self.display.intern_atom("WM_PROTOCOLS")
@@ -204,6 +232,55 @@ class Game:
         self.key_up(name)
 
 
+class XServer:
+    """A private X server of our own, for a copy of the game on another display.
+    Xvfb picks a free display number itself and tells it through a pipe."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.stop()
+            raise Failure("the second X server did not start")
+        self.name = ":" + number.strip().decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+def unused_display():
+    """A display name no X server answers to."""
+    for number in range(300, 400):
+        if not (os.path.exists("/tmp/.X%d-lock" % number) or
+                os.path.exists("/tmp/.X11-unix/X%d" % number)):
+            return ":%d" % number
+    raise Failure("no unused display number")
+
+
+def save_play_count(folder):
+    return struct.unpack_from("<i", folder.read(SAVE), 168)[0]
+
+
+def board_entries(folder):
+    """Entries in the score board (each begins with an empty line)."""
+    if not folder.exists(BOARD):
+        return 0
+    return folder.read(BOARD).count(b"\r\n\r\n-----")
+
+
 def wait_for(predicate, timeout, message):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -216,7 +293,9 @@ def wait_for(predicate, timeout, message):
 def screenshot(game, folder, number):
     """Presses F1 and returns the bytes of the screenshot file it should make."""
     name = "KestravonSystemImage%d.bmp" % number
-    game.tap("F1")
+    # Held for many frames: on a busy machine a short tap can fall between
+    # two of the game's key tests (F1 acts once per press however long it is held).
+    game.tap("F1", hold=0.6)
     wait_for(lambda: folder.exists(name), 10, "no " + name)
     time.sleep(0.5)  # the file appears before its last bytes are written
     return folder.read(name)

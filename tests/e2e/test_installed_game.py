@@ -78,7 +78,8 @@ def test(args):
         told = play_title_and_close(binary, start, {"HOME": home})
         check(told == [], "unexpected messages: %r" % told)
         folder = os.path.join(home, ".local", "share", "kestravon")
-        check(sorted(os.listdir(folder)) == sorted([SAVE, BOARD, "KestravonSystemImage1.bmp"]),
+        check(sorted(os.listdir(folder)) ==
+              sorted([SAVE, SAVE + ".lock", BOARD, "KestravonSystemImage1.bmp"]),
               "the data folder holds %r" % os.listdir(folder))
         with open(os.path.join(folder, SAVE), "rb") as f:
             save = f.read()

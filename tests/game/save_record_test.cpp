@@ -43,6 +43,18 @@ void setPlayCountIn(std::vector<unsigned char>& bytes, std::int32_t v) {
     std::memcpy(bytes.data() + 168, &v, 4);
 }
 
+// Temporary files a save write may have left in the working folder.
+std::vector<std::string> temporaryFiles() {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(".")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("SD.kestravon.", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST(SaveRecord, FirstRunCountsOneAndWritesAnOtherwiseZeroFile) {
@@ -59,7 +71,7 @@ TEST(SaveRecord, FirstRunCountsOneAndWritesAnOtherwiseZeroFile) {
     std::vector<unsigned char> expected(240, 0);
     expected[168] = 0x01;
     EXPECT_EQ(fileBytes(kSaveFileName), expected);
-    EXPECT_FALSE(fs::exists("SD.kestravon.tmp"));
+    EXPECT_TRUE(temporaryFiles().empty());
 }
 
 TEST(SaveRecord, FileOfAnyLengthOrContentIsTakenAsItStands) {
@@ -153,9 +165,19 @@ TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
         std::function<bool()> arrange;   // false: cannot be arranged here, skip the case
         std::function<void()> undo;
     } cases[] = {
-        {"temporary name taken by a folder",
-         [] { return fs::create_directories("SD.kestravon.tmp/inside"); },
-         [] {}},
+        {"no file can be opened (descriptor limit)",
+         [] {
+             rlimit limit{};
+             ::getrlimit(RLIMIT_NOFILE, &limit);
+             limit.rlim_cur = 3;
+             return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+         },
+         [] {
+             rlimit limit{};
+             ::getrlimit(RLIMIT_NOFILE, &limit);
+             limit.rlim_cur = limit.rlim_max;
+             ::setrlimit(RLIMIT_NOFILE, &limit);
+         }},
         {"disk full part way through (file size limit)",
          [] {
              ::signal(SIGXFSZ, SIG_IGN);
@@ -199,10 +221,11 @@ TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
             continue;
         }
         ++arranged;
-        writeSaveRecord(kSaveFileName);
+        const bool written = writeSaveRecord(kSaveFileName);
         c.undo();
+        EXPECT_FALSE(written);
         EXPECT_EQ(fileBytes(kSaveFileName), old);
-        EXPECT_FALSE(fs::is_regular_file("SD.kestravon.tmp"));
+        EXPECT_TRUE(temporaryFiles().empty());
     }
     // Root can bypass the permission cases, never the other two.
     EXPECT_GE(arranged, 2);
@@ -212,24 +235,109 @@ TEST(SaveRecord, FailedRenameRemovesTheTemporaryFile) {
     GameHarness game;
     // A folder where the save should be: the new record cannot replace it.
     fs::create_directories("SD.kestravon/inside");
+    EXPECT_FALSE(writeSaveRecord(kSaveFileName));
+    EXPECT_TRUE(fs::is_directory("SD.kestravon/inside"));
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+// The kit's write failing at shutdown leaves the old save and still appends
+// the score board.
+TEST(SaveRecord, AFailedWriteAtShutdownKeepsTheOldSave) {
+    headless::Options options;
+    options.failFileWrites = true;
+    GameHarness game(true, options);
+    std::vector<unsigned char> old = patterned(240);
+    writeBytes(kSaveFileName, old);
     game.start();
     game.stop();
-    EXPECT_TRUE(fs::is_directory("SD.kestravon/inside"));
-    EXPECT_FALSE(fs::exists("SD.kestravon.tmp"));
+    EXPECT_EQ(headless::callsOf("writeWholeFile").size(), 1u);
+    EXPECT_EQ(fileBytes(kSaveFileName), old);
+    EXPECT_TRUE(fs::exists(kScoreBoardFileName));
+}
+
+// A save that is there but cannot be read is not a first run: the run plays
+// from a zero record, says so once, appends its score board entry, and
+// leaves the save exactly as it was.
+TEST(SaveRecord, AnUnreadableSaveIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;   // false: cannot be arranged here, skip the case
+        const char* reason;
+    } cases[] = {
+        {"a folder where the save belongs",
+         [] { return fs::create_directory(kSaveFileName); }, "Is a directory"},
+        {"no read permission",
+         [] {
+             std::vector<unsigned char> save(240, 0);
+             const double high = 12345.0;
+             std::memcpy(save.data() + 8, &high, 8);
+             setPlayCountIn(save, 7);
+             writeBytes(kSaveFileName, save);
+             ::chmod(kSaveFileName, 0200);
+             // Permission bits do not stop root.
+             return ::access(kSaveFileName, R_OK) != 0;
+         },
+         "Permission denied"},
+    };
+    int arranged = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness game;
+        if (!c.arrange()) continue;
+        ++arranged;
+        const fs::file_status before = fs::status(kSaveFileName);
+        const std::uintmax_t sizeBefore =
+            fs::is_regular_file(before) ? fs::file_size(kSaveFileName) : 0;
+        const auto timeBefore = fs::last_write_time(kSaveFileName);
+
+        game.start();
+        std::vector<unsigned char> firstRun(240, 0);
+        setPlayCountIn(firstRun, 1);
+        EXPECT_EQ(recordBytes(), firstRun);
+        const auto told = headless::callsOf("tellPlayer");
+        ASSERT_EQ(told.size(), 1u);
+        const std::string said = "cannot read the save file SD.kestravon (" + std::string(c.reason) + ")";
+        EXPECT_NE(told[0]->text.find(said), std::string::npos) << told[0]->text;
+        SaveRecord.stageHighScore[0] = 500.0;   // a record of this run, never stored
+        game.frames(3);
+        headless::requestClose();
+        game.frame();
+        game.stop();
+
+        EXPECT_EQ(headless::callsOf("tellPlayer").size(), 1u) << "said once";
+        EXPECT_TRUE(headless::callsOf("writeWholeFile").empty());
+        EXPECT_EQ(fs::status(kSaveFileName).type(), before.type());
+        if (fs::is_regular_file(before)) {
+            EXPECT_EQ(fs::file_size(kSaveFileName), sizeBefore);
+        }
+        EXPECT_EQ(fs::last_write_time(kSaveFileName), timeBefore);
+        EXPECT_TRUE(temporaryFiles().empty());
+        const std::vector<unsigned char> board = fileBytes(kScoreBoardFileName);
+        EXPECT_NE(std::string(board.begin(), board.end()).find("-----1\x89\xF1"), std::string::npos)
+            << "the score board entry is still appended";
+        ::chmod(kSaveFileName, 0600);
+        if (fs::is_regular_file(kSaveFileName)) {
+            const std::vector<unsigned char> bytes = fileBytes(kSaveFileName);
+            ASSERT_EQ(bytes.size(), 240u);
+            EXPECT_EQ(playCountIn(bytes), 7);
+        }
+    }
+    EXPECT_GE(arranged, 1);
 }
 
 TEST(SaveRecord, MissingFolderWritesNothing) {
     GameHarness game;
     SaveRecord.playCount = 5;
-    writeSaveRecord("no-such-folder/SD.kestravon");
+    EXPECT_FALSE(writeSaveRecord("no-such-folder/SD.kestravon"));
     EXPECT_FALSE(fs::exists("no-such-folder"));
-    readSaveRecord("no-such-folder/SD.kestravon");
+    EXPECT_EQ(readSaveRecord("no-such-folder/SD.kestravon"), SaveRead::NoFile);
     EXPECT_EQ(SaveRecord.playCount, 5);
 }
 
 // A program killed between writing the temporary file and renaming it leaves
 // a stray temporary beside the intact old save; the next run reads the old
-// save and its own write replaces the stray.
+// save, and its own write never takes the stray (nor another writer's file)
+// for its own.
 TEST(SaveRecord, WriteInterruptedBeforeTheRenameKeepsTheOldSave) {
     GameHarness game;
     std::vector<unsigned char> old(240, 0);
@@ -237,7 +345,10 @@ TEST(SaveRecord, WriteInterruptedBeforeTheRenameKeepsTheOldSave) {
     const double total = 250000.0;
     std::memcpy(old.data(), &total, 8);
     writeBytes(kSaveFileName, old);
-    writeBytes("SD.kestravon.tmp", std::vector<unsigned char>(37, 0xAB));   // cut short
+    const std::vector<unsigned char> stray(37, 0xAB);   // cut short
+    const std::string ownName = "SD.kestravon." + std::to_string(::getpid()) + "-0.tmp";
+    for (const std::string& name : {std::string("SD.kestravon.tmp"), ownName})
+        writeBytes(name.c_str(), stray);
 
     runProgram(2, [](GameSession&) {
         EXPECT_EQ(SaveRecord.playCount, 21);
@@ -247,5 +358,6 @@ TEST(SaveRecord, WriteInterruptedBeforeTheRenameKeepsTheOldSave) {
     std::vector<unsigned char> expected = old;
     setPlayCountIn(expected, 21);
     EXPECT_EQ(fileBytes(kSaveFileName), expected);
-    EXPECT_FALSE(fs::exists("SD.kestravon.tmp"));
+    for (const std::string& name : {std::string("SD.kestravon.tmp"), ownName})
+        EXPECT_EQ(fileBytes(name.c_str()), stray) << name;
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +43,20 @@ const headless::Call* notice() {
     return nullptr;
 }
 
+std::string shotName(int number) { return "KestravonSystemImage" + std::to_string(number) + ".bmp"; }
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 TEST(Screenshot, OnePerPressNumberedFromOne) {
@@ -52,28 +71,91 @@ TEST(Screenshot, OnePerPressNumberedFromOne) {
     const auto saves = headless::callsOf("SaveDrawScreen");
     ASSERT_EQ(saves.size(), 2u);
     const char* names[] = {"KestravonSystemImage1.bmp", "KestravonSystemImage2.bmp"};
+    // The header of the screenshot table, little-endian.
+    const struct {
+        std::size_t at;
+        int size;
+        std::uint32_t value;
+    } header[] = {
+        {0, 2, 0x4D42}, {2, 4, 54 + 3600 * 600}, {6, 2, 0}, {8, 2, 0}, {10, 4, 54},
+        {14, 4, 40},    {18, 4, 1200},          {22, 4, 600}, {26, 2, 1}, {28, 2, 24},
+        {30, 4, 0},     {34, 4, 0},             {38, 4, 0},   {42, 4, 0}, {46, 4, 0},
+        {50, 4, 0},
+    };
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(saves[i]->text, names[i]);
         const double args[] = {0, 0, 1200, 600, 0, 80, 1, -1};
         for (int a = 0; a < 8; ++a) EXPECT_EQ(saves[i]->arg(a), args[a]) << a;
         ASSERT_TRUE(fs::exists(names[i]));
         EXPECT_EQ(fs::file_size(names[i]), kBmpSize);
+        const std::string bytes = readFile(names[i]);
+        ASSERT_GE(bytes.size(), 54u);
+        for (const auto& field : header) {
+            std::uint32_t value = 0;
+            for (int k = field.size - 1; k >= 0; --k)
+                value = value << 8 | static_cast<unsigned char>(bytes[field.at + k]);
+            EXPECT_EQ(value, field.value) << names[i] << " header offset " << field.at;
+        }
     }
     EXPECT_EQ(game.session.screenshotCount, 2);
     EXPECT_STREQ(game.session.screenshotName, "KestravonSystemImage2.bmp");
     EXPECT_FALSE(fs::exists("KestravonSystemImage3.bmp"));
 }
 
-TEST(Screenshot, ReplacesTheFileOfAnEarlierRun) {
+// Earlier runs' pictures (and anything else with such a name) are kept: each
+// capture takes the first free number after the last one.
+TEST(Screenshot, KeepsEveryEarlierPictureAndTakesTheNextFreeNumber) {
     GameHarness game;
-    {
-        std::FILE* f = std::fopen("KestravonSystemImage1.bmp", "wb");
-        std::fputs("an older picture", f);
-        std::fclose(f);
+    const std::string older = "an older picture";
+    for (int n : {1, 2, 4}) writeFile(shotName(n), older);
+    fs::create_directory(shotName(5));   // a folder in the way counts as taken
+    game.start();
+    std::vector<std::string> shown;
+    for (int press = 0; press < 3; ++press) {
+        game.frame({kit::kKeyF1});
+        headless::clearCalls();
+        game.frame();
+        const headless::Call* text = notice();
+        ASSERT_NE(text, nullptr);
+        shown.push_back(text->text);
     }
+    EXPECT_EQ(shown, (std::vector<std::string>{shotName(3), shotName(6), shotName(7)}));
+    EXPECT_EQ(game.session.screenshotCount, 7);
+    EXPECT_EQ(game.session.screenshotName, shotName(7));
+    for (int n : {1, 2, 4}) EXPECT_EQ(readFile(shotName(n)), older) << n;
+    EXPECT_TRUE(fs::is_directory(shotName(5)));
+    for (int n : {3, 6, 7}) EXPECT_EQ(fs::file_size(shotName(n)), kBmpSize) << n;
+}
+
+// However many names are taken, one press costs a bounded search, the count
+// never overflows, and the next press carries on where the last one stopped.
+TEST(Screenshot, SearchForAFreeNameIsBounded) {
+    GameHarness game;
+    for (int n = 1; n <= kScreenshotNamesPerCapture; ++n) writeFile(shotName(n), "");
     game.start();
     game.frame({kit::kKeyF1});
-    EXPECT_EQ(fs::file_size("KestravonSystemImage1.bmp"), kBmpSize);
+    EXPECT_EQ(game.session.screenshotCount, kScreenshotNamesPerCapture);
+    EXPECT_STREQ(game.session.screenshotName, "") << "no file written, no name shown";
+    EXPECT_FALSE(fs::exists(shotName(kScreenshotNamesPerCapture + 1)));
+    game.frame();
+    game.frame({kit::kKeyF1});
+    EXPECT_EQ(game.session.screenshotCount, kScreenshotNamesPerCapture + 1);
+    EXPECT_EQ(fs::file_size(shotName(kScreenshotNamesPerCapture + 1)), kBmpSize);
+
+    // The last numbers an int can hold.
+    game.session.screenshotCount = INT_MAX - 2;
+    writeFile(shotName(INT_MAX - 1), "");
+    game.frame();
+    game.frame({kit::kKeyF1});
+    EXPECT_EQ(game.session.screenshotCount, INT_MAX);
+    EXPECT_EQ(fs::file_size(shotName(INT_MAX)), kBmpSize);
+    game.frame();
+    headless::clearCalls();
+    game.frame({kit::kKeyF1});
+    EXPECT_EQ(game.session.screenshotCount, INT_MAX);
+    EXPECT_TRUE(headless::callsOf("SaveDrawScreen").empty());
+    ASSERT_NE(flashBox(), nullptr);
+    EXPECT_EQ(flashBox()->blendParam, 229);
 }
 
 TEST(Screenshot, CaptureComesBeforeTheFlashAndTheNotice) {
@@ -157,14 +239,26 @@ TEST(Screenshot, NameIsDrawnAsTextNeverAsAFormat) {
     EXPECT_EQ(text->rawText, "shot%d%s%n.bmp");
 }
 
+// A picture that cannot be written whole (here the disk fills up) still
+// counts and flashes; no cut-short file stays, and no name is shown for it.
 TEST(Screenshot, UnwritableFileStillCountsAndFlashes) {
     GameHarness game;
-    fs::create_directory("KestravonSystemImage1.bmp");   // a folder in the way
     game.start();
     headless::clearCalls();
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t previous = limit.rlim_cur;
+    limit.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     game.frame({kit::kKeyF1});
+    limit.rlim_cur = previous;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+
+    ASSERT_EQ(headless::callsOf("SaveDrawScreen").size(), 1u);
     EXPECT_EQ(game.session.screenshotCount, 1);
     ASSERT_NE(flashBox(), nullptr);
     EXPECT_EQ(flashBox()->blendParam, 229);
-    EXPECT_TRUE(fs::is_directory("KestravonSystemImage1.bmp"));
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_FALSE(fs::exists(shotName(1)));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_harness.h"
+#include "program_run.h"
 
 namespace {
 
@@ -21,17 +23,18 @@ TEST(StartUp, ConfiguresTheKitBeforeInitialisingAndLoadsEveryAssetInOrder) {
     game.start();
     const auto& calls = headless::calls();
     const std::vector<std::string> ops = opsOf(calls);
-    const std::vector<std::string> head(ops.begin(), ops.begin() + 7);
-    EXPECT_EQ(head, (std::vector<std::string>{"setGraphicsMode", "setLogFile", "setWindowText",
-                                              "setWindowIcon", "ChangeWindowMode", "initKit",
-                                              "setDrawTarget"}));
-    EXPECT_EQ(calls[0].arg(0), 1200);
-    EXPECT_EQ(calls[0].arg(1), 600);
-    EXPECT_EQ(calls[0].arg(2), 32);
-    EXPECT_EQ(calls[0].arg(3), 60);
-    EXPECT_EQ(calls[2].text, "KESTRAVON バージョン情報：1.12");
-    EXPECT_EQ(calls[3].arg(0), 101);
-    EXPECT_EQ(calls[6].arg(0), -2);
+    const std::vector<std::string> head(ops.begin(), ops.begin() + 8);
+    EXPECT_EQ(head, (std::vector<std::string>{"lockFile", "setGraphicsMode", "setLogFile",
+                                              "setWindowText", "setWindowIcon", "ChangeWindowMode",
+                                              "initKit", "setDrawTarget"}));
+    EXPECT_EQ(calls[0].text, "SD.kestravon.lock");
+    EXPECT_EQ(calls[1].arg(0), 1200);
+    EXPECT_EQ(calls[1].arg(1), 600);
+    EXPECT_EQ(calls[1].arg(2), 32);
+    EXPECT_EQ(calls[1].arg(3), 60);
+    EXPECT_EQ(calls[3].text, "KESTRAVON バージョン情報：1.12");
+    EXPECT_EQ(calls[4].arg(0), 101);
+    EXPECT_EQ(calls[7].arg(0), -2);
 
     std::vector<std::string> loads;
     for (const headless::Call& c : calls) {
@@ -129,6 +132,66 @@ TEST(FrameLoop, FailedInitialisationEndsBeforeTheFirstFrameAndStillShutsDown) {
     EXPECT_EQ(game.frame(), FrameResult::Closed);
     EXPECT_EQ(game.session.dateTime.year, 0);
     game.stop();
+    EXPECT_EQ(headless::callsOf("shutdownKit").size(), 1u);
+}
+
+// The whole program, as main runs it: what it leaves in the folder and its exit code.
+TEST(Program, ASecondCopyLeavesAtOnceAndWritesNothing) {
+    struct Case {
+        const char* name;
+        headless::Options options;
+    } cases[] = {
+        {"another copy holds the folder", [] {
+             headless::Options o;
+             o.lockResult = kit::kAnotherCopy;
+             return o;
+         }()},
+        {"another copy has the window on this desktop", [] {
+             headless::Options o;
+             o.anotherWindow = true;
+             return o;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness game(true, c.options);
+        std::vector<unsigned char> save(240, 0);
+        save[168] = 41;
+        writeBytes(kSaveFileName, save);
+        headless::requestClose();
+        EXPECT_EQ(gameMain(), 0);
+        EXPECT_EQ(fileBytes(kSaveFileName), save);
+        EXPECT_FALSE(std::filesystem::exists(kScoreBoardFileName));
+        EXPECT_TRUE(headless::callsOf("presentFrame").empty());
+        EXPECT_TRUE(headless::callsOf("tellPlayer").empty());
+    }
+}
+
+TEST(Program, AFolderThatCannotBeLockedStillPlays) {
+    headless::Options options;
+    options.lockResult = -1;   // a read-only folder, a file system without locks
+    GameHarness game(true, options);
+    headless::requestClose();
+    EXPECT_EQ(gameMain(), 0);
+    EXPECT_EQ(fileBytes(kSaveFileName).size(), 240u);
+    EXPECT_TRUE(std::filesystem::exists(kScoreBoardFileName));
+}
+
+TEST(Program, AFailedStartWritesTheSaveAndTheBoardAndSaysSoInTheExitCode) {
+    headless::Options options;
+    options.failInit = true;
+    GameHarness game(true, options);
+    std::vector<unsigned char> save(240, 0);
+    save[168] = 41;
+    writeBytes(kSaveFileName, save);
+    EXPECT_EQ(gameMain(), kExitStartFailed);
+    save[168] = 42;
+    EXPECT_EQ(fileBytes(kSaveFileName), save);
+    const std::vector<unsigned char> board = fileBytes(kScoreBoardFileName);
+    const std::string text(board.begin(), board.end());
+    EXPECT_NE(text.find("-----42"), std::string::npos);
+    EXPECT_NE(text.find("-----0\x94\x4E" "0\x8C\x8E" "0\x93\xFA" "0\x8E\x9E" "0\x95\xAA" "0\x95\x62"), std::string::npos)
+        << "the date of a run without frames is all zero";
     EXPECT_EQ(headless::callsOf("shutdownKit").size(), 1u);
 }
 

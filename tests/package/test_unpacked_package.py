@@ -44,7 +44,8 @@ def test(deb):
 
         folder = os.path.join(home, ".local", "share", "kestravon")
         check(os.path.isdir(folder), "no %s" % folder)
-        check(sorted(os.listdir(folder)) == sorted([SAVE, BOARD, "KestravonSystemImage1.bmp"]),
+        check(sorted(os.listdir(folder)) ==
+              sorted([SAVE, SAVE + ".lock", BOARD, "KestravonSystemImage1.bmp"]),
               "the data folder holds %r" % os.listdir(folder))
         with open(os.path.join(folder, SAVE), "rb") as f:
             save = f.read()

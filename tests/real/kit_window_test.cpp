@@ -54,7 +54,7 @@ int runHelperIfAsked() {
     const int result = kit::initKit();
     if (std::strcmp(mode, "second") == 0) {
         if (result == 0) kit::shutdownKit();
-        std::_Exit(result == -1 ? 0 : 1);
+        std::_Exit(result == kit::kAnotherCopy ? 0 : 1);
     }
     if (std::strcmp(mode, "hold") == 0) {
         std::printf(result == 0 ? "up\n" : "refused\n");
@@ -256,7 +256,7 @@ TEST(KitInstance, ClaimIsFreedByShutdownAndByACrash) {
     ASSERT_NE(std::fgets(line, sizeof line, holder.out), nullptr);
     ASSERT_STREQ(line, "up\n");
     configureLikeTheGame();
-    EXPECT_EQ(kit::initKit(), -1);
+    EXPECT_EQ(kit::initKit(), kit::kAnotherCopy);
     EXPECT_NE(kit::presentFrame(), 0) << "a refused kit is not running";
     EXPECT_EQ(kit::processMessages(), -1);
 

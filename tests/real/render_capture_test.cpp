@@ -1,5 +1,5 @@
-// Screen capture: the saved BMP's header and pixel order, the rectangle,
-// replacement of an existing file and a file that cannot be created.
+// Screen capture: the saved BMP's header and pixel order, the rectangle, an
+// existing file that is never replaced and a file that cannot be created.
 #include <fstream>
 #include <iterator>
 
@@ -26,7 +26,6 @@ TEST_F(RenderCapture, WholeScreenIsSavedAsBottomUpBgrBmp) {
     kit::drawBox(1199, 599, 1200, 600, kit::colourValue(0, 0, 255), 1);  // bottom-right
     kit::drawBox(600, 300, 601, 301, kit::colourValue(10, 20, 30), 1);
     const std::string path = tempPath("render_capture.bmp");
-    writeFile(path, std::string(5000000, 'x'));  // an older, longer file is replaced
     ASSERT_EQ(kit::SaveDrawScreen(0, 0, 1200, 600, path.c_str(), 0, 80, 1, -1), 0);
     const auto b = readBytes(path);
     ASSERT_EQ(b.size(), 54u + 3600u * 600u);
@@ -74,6 +73,15 @@ TEST_F(RenderCapture, RectangleIsSavedWithPaddedRows) {
     // Bottom-right of the rectangle is the last pixel of the first stored row.
     EXPECT_EQ(b[54 + 27], 6);
     EXPECT_EQ(b[54 + 29], 4);
+}
+
+TEST_F(RenderCapture, AnExistingFileIsNeverReplaced) {
+    const std::string path = tempPath("render_earlier.bmp");
+    const std::string earlier = "an earlier picture";
+    writeFile(path, earlier);
+    EXPECT_EQ(kit::SaveDrawScreen(0, 0, 1200, 600, path.c_str(), 0, 80, 1, -1), kit::kNameTaken);
+    const auto b = readBytes(path);
+    EXPECT_EQ(std::string(b.begin(), b.end()), earlier);
 }
 
 TEST_F(RenderCapture, FileThatCannotBeCreatedIsSkipped) {

@@ -107,8 +107,12 @@ public:
         return true;
     }
 
+    // A name in the temporary folder, free of an earlier run's file: the
+    // capture never replaces one.
     static std::string tempPath(const char* name) {
-        return std::string(::testing::TempDir()) + name;
+        const std::string path = std::string(::testing::TempDir()) + name;
+        std::remove(path.c_str());
+        return path;
     }
 
     static void writeFile(const std::string& path, const std::string& bytes) {

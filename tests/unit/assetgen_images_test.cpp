@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "assetgen.h"
 #include "platform/formats/image_decode.h"
@@ -120,6 +122,67 @@ TEST(AssetgenIcon, InitialiserHoldsTheIconRowsTopFirst) {
     for (std::size_t i = 0; i < icon.rgba.size(); i += 4)
         if (icon.rgba[i + 3] == 255 && icon.rgba[i + 1] > 150 && icon.rgba[i + 1] > icon.rgba[i] + 60) ++greenPixels;
     EXPECT_GT(greenPixels, 100);
+}
+
+// Reads the .ico back the way Windows does: directory, then each entry's
+// header, colour rows bottom-up in BGRA and the transparency mask.
+TEST(AssetgenIcon, IcoFileHoldsTheIconAtEachSizeWithItsMask) {
+    const int sizes[] = {48, 32, 16};
+    std::vector<assetgen::Image> pictures;
+    for (int size : sizes) pictures.push_back(assetgen::iconImage(size));
+    const assetgen::Bytes ico = assetgen::iconFile(pictures);
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(ico.at(at) | ico.at(at + 1) << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_GE(ico.size(), 6u);
+    EXPECT_EQ(u16(0), 0u);
+    EXPECT_EQ(u16(2), 1u);
+    ASSERT_EQ(u16(4), 3u);
+
+    std::size_t expectedOffset = 6 + 3 * 16;
+    for (int e = 0; e < 3; ++e) {
+        SCOPED_TRACE(sizes[e]);
+        const std::size_t dir = 6 + static_cast<std::size_t>(e) * 16;
+        const int size = sizes[e];
+        EXPECT_EQ(ico[dir], size);
+        EXPECT_EQ(ico[dir + 1], size);
+        EXPECT_EQ(u16(dir + 6), 32u);
+        const std::size_t bytes = u32(dir + 8), offset = u32(dir + 12);
+        ASSERT_EQ(offset, expectedOffset);
+        const std::size_t maskRow = static_cast<std::size_t>((size + 31) / 32) * 4;
+        ASSERT_EQ(bytes, 40 + static_cast<std::size_t>(size) * size * 4 + maskRow * size);
+        ASSERT_LE(offset + bytes, ico.size());
+        expectedOffset += bytes;
+
+        EXPECT_EQ(u32(offset), 40u);
+        EXPECT_EQ(u32(offset + 4), static_cast<unsigned>(size));
+        EXPECT_EQ(u32(offset + 8), static_cast<unsigned>(size * 2));
+        EXPECT_EQ(u16(offset + 14), 32u);
+
+        const assetgen::Image& picture = pictures[static_cast<std::size_t>(e)];
+        const std::size_t pixels = offset + 40;
+        const std::size_t mask = pixels + static_cast<std::size_t>(size) * size * 4;
+        int masked = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const std::size_t row = static_cast<std::size_t>(size - 1 - y);   // bottom-up
+                const std::uint8_t* p = &ico[pixels + (row * size + x) * 4];
+                const std::uint8_t* want = &picture.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+                ASSERT_EQ(p[0], want[2]);
+                ASSERT_EQ(p[1], want[1]);
+                ASSERT_EQ(p[2], want[0]);
+                ASSERT_EQ(p[3], want[3]);
+                const bool clear = (ico[mask + row * maskRow + x / 8] >> (7 - x % 8)) & 1;
+                ASSERT_EQ(clear, want[3] == 0) << x << "," << y;
+                masked += clear;
+            }
+        // The rounded tile's corners are (nearly, at 16 px) see-through; the centre is not.
+        if (size == 48) {
+            EXPECT_GT(masked, 0);
+        }
+        EXPECT_LT(picture.rgba[3], 16);
+        EXPECT_EQ(picture.rgba[((size / 2) * size + size / 2) * 4 + 3], 255);
+    }
+    EXPECT_EQ(expectedOffset, ico.size());
 }
 
 // The desktop's icons show the window icon's picture at their own size: each,

@@ -246,20 +246,88 @@ TEST(Mqo, UnknownChunksAndAttributesAreSkipped) {
     EXPECT_FLOAT_EQ(m.boundsMax[2], 1.0f);
 }
 
-TEST(Mqo, MirroredObjectGainsItsReflection) {
-    std::string text = std::string(kHeader) +
-                       "Object \"half\" {\r\n\tmirror 1\r\n\tmirror_axis 1\r\n\tvertex 3 {\r\n"
-                       "\t\t1 0 0\r\n\t\t1 1 0\r\n\t\t2 0 0\r\n\t}\r\n\tface 1 {\r\n\t\t3 V(0 1 2)\r\n"
-                       "\t}\r\n}\r\nEof\r\n";
-    MqoModel m;
-    ASSERT_TRUE(parse(text, m));
-    ASSERT_EQ(m.vertices.size(), 6u);
-    EXPECT_FLOAT_EQ(m.boundsMin[0], -2.0f);
-    EXPECT_FLOAT_EQ(m.boundsMax[0], 2.0f);
-    for (int k = 3; k < 6; ++k) {
-        EXPECT_LT(m.vertices[k].position[0], 0.0f);
-        expectNear(nrm(m.vertices[k]), {0, 0, 1});  // still facing out
+// Each mirror axis doubles the object; every reflected triangle keeps facing
+// out, so its corners turn the other way round (its winding is flipped).
+TEST(Mqo, MirroredObjectGainsItsReflections) {
+    struct Case {
+        int axes;
+        std::size_t triangles;
+    } cases[] = {{1, 2}, {2, 2}, {4, 2}, {3, 4}, {7, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mirror_axis " + std::to_string(c.axes));
+        std::string text = std::string(kHeader) + "Object \"half\" {\r\n\tmirror 1\r\n\tmirror_axis " +
+                           std::to_string(c.axes) +
+                           "\r\n\tvertex 3 {\r\n\t\t1 1 1\r\n\t\t1 2 1\r\n\t\t2 1 1\r\n\t}\r\n"
+                           "\tface 1 {\r\n\t\t3 V(0 1 2)\r\n\t}\r\n}\r\nEof\r\n";
+        MqoModel m;
+        ASSERT_TRUE(parse(text, m));
+        ASSERT_EQ(m.vertices.size(), 3 * c.triangles);
+        const float lowest[3] = {1, 1, 1}, highest[3] = {2, 2, 1};
+        for (int k = 0; k < 3; ++k) {
+            const bool mirrored = c.axes & (1 << k);
+            EXPECT_FLOAT_EQ(m.boundsMin[k], mirrored ? -highest[k] : lowest[k]);
+            EXPECT_FLOAT_EQ(m.boundsMax[k], highest[k]);
+        }
+        for (std::size_t t = 0; t < c.triangles; ++t) {
+            const V3 a = pos(m.vertices[3 * t]), b = pos(m.vertices[3 * t + 1]),
+                     cc = pos(m.vertices[3 * t + 2]);
+            // The front is where the corners turn clockwise: (c - a) x (b - a).
+            const V3 ca = {cc.x - a.x, cc.y - a.y, cc.z - a.z}, ba = {b.x - a.x, b.y - a.y, b.z - a.z};
+            V3 front = {ca.y * ba.z - ca.z * ba.y, ca.z * ba.x - ca.x * ba.z, ca.x * ba.y - ca.y * ba.x};
+            const float len = length(front);
+            front = {front.x / len, front.y / len, front.z / len};
+            const V3 centre = {(a.x + b.x + cc.x) / 3, (a.y + b.y + cc.y) / 3, (a.z + b.z + cc.z) / 3};
+            for (int k = 0; k < 3; ++k) {
+                expectNear(nrm(m.vertices[3 * t + k]), front);
+                // The original faces +z at z = 1; its reflection across z faces -z.
+                EXPECT_GT(nrm(m.vertices[3 * t + k]).z * centre.z, 0.0f) << "triangle " << t;
+            }
+        }
     }
+}
+
+// Mirrors multiply a model up to eight times; past the triangle limit a
+// model is refused before its copies are made, whatever the file declares.
+TEST(Mqo, ModelsPastTheTriangleLimitAreRefused) {
+    const std::string mirroredCube = cubeFile("\tmirror 1\r\n\tmirror_axis 7\r\n");   // 12 x 8
+    const std::string plainCube = cubeFile("");
+    struct Case {
+        const char* what;
+        const std::string& text;
+        std::size_t limit;
+        bool loads;
+    } cases[] = {
+        {"plain cube at the limit", plainCube, 12, true},
+        {"plain cube over it", plainCube, 11, false},
+        {"mirrored cube at the limit", mirroredCube, 96, true},
+        {"mirrored cube one over", mirroredCube, 95, false},
+        {"mirrored cube, room for the half only", mirroredCube, 12, false},
+        {"more faces declared than the limit", plainCube, 5, false},
+        {"more corners declared than three a triangle", plainCube, 2, false},
+    };
+    for (const Case& c : cases) {
+        MqoModel m;
+        EXPECT_EQ(parseMqo(c.text.data(), c.text.size(), m, c.limit), c.loads) << c.what;
+        if (c.loads) {
+            EXPECT_EQ(m.vertices.size(), 3 * c.limit) << c.what;
+        } else {
+            EXPECT_TRUE(m.vertices.empty()) << c.what;
+        }
+    }
+
+    // A small file of many quads mirrored on all three axes would expand to
+    // 1.2 million triangles: refused at the real limit.
+    const int quads = 75000;
+    std::string bomb = std::string(kHeader) +
+                       "Object \"bomb\" {\r\n\tmirror 1\r\n\tmirror_axis 7\r\n\tvertex 4 {\r\n"
+                       "\t\t1 1 1\r\n\t\t1 2 1\r\n\t\t2 2 1\r\n\t\t2 1 1\r\n\t}\r\n\tface " +
+                       std::to_string(quads) + " {\r\n";
+    for (int i = 0; i < quads; ++i) bomb += "\t\t4 V(0 1 2 3)\r\n";
+    bomb += "\t}\r\n}\r\nEof\r\n";
+    ASSERT_GT(quads * 2 * 8, static_cast<int>(kMaxMqoTriangles));
+    MqoModel m;
+    EXPECT_FALSE(parseMqo(bomb.data(), bomb.size(), m));
+    EXPECT_TRUE(m.vertices.empty());
 }
 
 TEST(Mqo, FileLoads) {

@@ -14,6 +14,11 @@ TEST(ShiftJis, DecodesTheGameTexts) {
         {"\x81\x9a", "★"},
         {"SCORE:1\x81\x7e" "3", "SCORE:1×3"},
         {"\xb1", "ｱ"},
+        // Lead bytes 0xF0 to 0xFC: the user area and the IBM extensions of code page 932.
+        {"\xf0\x40", "\xee\x80\x80"},   // U+E000
+        {"\xfa\x40", "ⅰ"},
+        {"\xfb\xfc", "髙"},
+        {"\xfc\x4b" "A", "黑A"},
     };
     for (const Case& c : cases) EXPECT_EQ(shiftJisToUtf8(c.sjis), c.utf8);
 }

@@ -119,6 +119,9 @@ constexpr int kDesktopIconSizes[] = {48, 128, 256};
 
 Image iconImage(int size = kWindowIconSize);     // size x size RGBA
 std::string iconInitialiser(const Image& icon);  // "r,g,b,a,..." rows top first
+// The Windows .ico file of the pictures given (the icon drawn at each size
+// Windows shows, largest first): 32-bit images, each with its mask.
+Bytes iconFile(const std::vector<Image>& pictures);
 
 // ---- everything ----
 

@@ -1,7 +1,8 @@
 // Generates the game's DATA folder and the icons, deterministically.
 // Usage: assetgen DATA_DIR GENERATED_DIR [FIRST_SAVE_FILE]
-// GENERATED_DIR receives the window icon's source (icon48.inc) and the
-// desktop icons (icon-48.png, icon-128.png, icon-256.png).
+// GENERATED_DIR receives the window icon's source (icon48.inc), the Windows
+// program's icon file (kestravon.ico) and the desktop icons (icon-48.png,
+// icon-128.png, icon-256.png).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
                 return 1;
             }
+        }
+        const assetgen::Bytes ico = assetgen::iconFile({assetgen::iconImage(48), assetgen::iconImage(32),
+                                                        assetgen::iconImage(16)});
+        if (!writeFile(genDir + "/kestravon.ico", ico.data(), ico.size())) {
+            std::fprintf(stderr, "assetgen: cannot write %s/kestravon.ico\n", genDir.c_str());
+            return 1;
         }
         for (const assetgen::OutputFile& file : assetgen::generateDataFiles()) {
             if (!writeFile(dataDir + "/" + file.name, file.bytes.data(), file.bytes.size())) {

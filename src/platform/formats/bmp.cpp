@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
+
 namespace {
 
 void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
@@ -41,11 +43,24 @@ std::vector<std::uint8_t> encodeBmp24(const std::uint8_t* rgbaTopDown, int width
     return out;
 }
 
-bool writeBmp24(const char* path, const std::uint8_t* rgbaTopDown, int width, int height) {
+NewBmpFile::NewBmpFile(const char* path) : path_(path != nullptr ? path : "") {
+    files::Created outcome = files::Created::Failed;
+    file_ = files::createNew(path, &outcome);
+    nameTaken_ = outcome == files::Created::NameTaken;
+}
+
+NewBmpFile::~NewBmpFile() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    std::remove(path_.c_str());
+}
+
+bool NewBmpFile::write(const std::uint8_t* rgbaTopDown, int width, int height) {
+    if (file_ == nullptr) return false;
     const std::vector<std::uint8_t> bytes = encodeBmp24(rgbaTopDown, width, height);
-    if (bytes.empty() || !path) return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (!ok) std::remove(path_.c_str());
+    return ok;
 }

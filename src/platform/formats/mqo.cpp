@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "platform/formats/file_read.h"
@@ -259,11 +260,18 @@ struct ObjectData {
     bool haveFaces = false;
 };
 
-bool parseVertices(Lexer& lx, std::size_t size, ObjectData& obj) {
+// No model within the triangle limit needs more corners than three a triangle,
+// nor more faces than triangles.
+bool withinLimit(long long n, std::size_t perTriangle, std::size_t maxTriangles) {
+    return static_cast<unsigned long long>(n) / perTriangle <= maxTriangles;
+}
+
+bool parseVertices(Lexer& lx, std::size_t size, std::size_t maxTriangles, ObjectData& obj) {
     long long n = 0;
     if (obj.haveVertices) return false;
     obj.haveVertices = true;
-    if (!toInt(lx.next(), n) || !plausibleCount(n, size)) return false;
+    if (!toInt(lx.next(), n) || !plausibleCount(n, size) || !withinLimit(n, 3, maxTriangles))
+        return false;
     if (lx.next().kind != Tok::Open) return false;
     obj.vertices.reserve(reserveFor(n, lx, 6));  // "0 0 0" and a line break
     for (long long i = 0; i < n; ++i) {
@@ -277,11 +285,13 @@ bool parseVertices(Lexer& lx, std::size_t size, ObjectData& obj) {
     return lx.next().kind == Tok::Close;
 }
 
-bool parseFaces(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj) {
+bool parseFaces(Lexer& lx, std::size_t size, std::size_t maxTriangles, int materialCount,
+                ObjectData& obj) {
     long long n = 0;
     if (obj.haveFaces) return false;
     obj.haveFaces = true;
-    if (!toInt(lx.next(), n) || !plausibleCount(n, size)) return false;
+    if (!toInt(lx.next(), n) || !plausibleCount(n, size) || !withinLimit(n, 1, maxTriangles))
+        return false;
     if (lx.next().kind != Tok::Open) return false;
     obj.faces.reserve(reserveFor(n, lx, 11));  // "3 V(0 1 2)" and a line break
     for (long long i = 0; i < n; ++i) {
@@ -320,7 +330,8 @@ bool parseFaces(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj)
     return lx.next().kind == Tok::Close;
 }
 
-bool parseObject(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj) {
+bool parseObject(Lexer& lx, std::size_t size, std::size_t maxTriangles, int materialCount,
+                 ObjectData& obj) {
     if (lx.next().kind != Tok::String) return false;
     if (lx.next().kind != Tok::Open) return false;
     for (;;) {
@@ -328,9 +339,9 @@ bool parseObject(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj
         if (t.kind == Tok::Close) return true;
         if (t.kind != Tok::Word) return false;
         if (equalsNoCase(t.text, "vertex")) {
-            if (!parseVertices(lx, size, obj)) return false;
+            if (!parseVertices(lx, size, maxTriangles, obj)) return false;
         } else if (equalsNoCase(t.text, "face")) {
-            if (!parseFaces(lx, size, materialCount, obj)) return false;
+            if (!parseFaces(lx, size, maxTriangles, materialCount, obj)) return false;
         } else if (equalsNoCase(t.text, "facet")) {
             if (!toFloat(lx.next(), obj.facet) || !skipLineOrChunk(lx)) return false;
         } else if (equalsNoCase(t.text, "visible") || equalsNoCase(t.text, "shading") ||
@@ -353,13 +364,14 @@ bool parseObject(Lexer& lx, std::size_t size, int materialCount, ObjectData& obj
     }
 }
 
-// Appends the object's triangles, normals included.
-void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
+// Appends the object's triangles, normals included. False when the model
+// would grow past maxTriangles.
+bool buildTriangles(const ObjectData& obj, std::size_t maxTriangles, std::vector<Triangle>& out) {
     const std::size_t objectBegin = out.size();
     const std::size_t nf = obj.faces.size();
     // Grow geometrically: a file may hold thousands of small objects.
-    if (const std::size_t need = objectBegin + 2 * nf; out.capacity() < need)
-        out.reserve(std::max(need, out.capacity() * 2));
+    const std::size_t need = std::min(objectBegin + 2 * nf, maxTriangles);
+    if (out.capacity() < need) out.reserve(std::min(std::max(need, out.capacity() * 2), maxTriangles));
     std::vector<Vec3> faceNormal(nf);
     for (std::size_t f = 0; f < nf; ++f) {
         const Face& face = obj.faces[f];
@@ -428,6 +440,7 @@ void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
             const Vec3& c = obj.vertices[face.v[kTris[t][2]]];
             Vec3 flat = outwardCross(a, b, c);
             if (!normalize(flat)) continue;  // zero area: nothing to draw
+            if (out.size() >= maxTriangles) return false;
             Triangle tri;
             tri.material = face.material;
             for (int k = 0; k < 3; ++k) {
@@ -441,8 +454,16 @@ void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
     }
 
     // A mirrored object carries only one half; the other is its reflection
-    // across each chosen axis plane (winding flipped to stay outward).
+    // across each chosen axis plane (winding flipped to stay outward). Each
+    // axis doubles the object, so the whole count is known before any copy.
     if (obj.mirror) {
+        std::size_t total = out.size() - objectBegin;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(obj.mirrorAxis & (1 << axis))) continue;
+            if (total > (maxTriangles - objectBegin) / 2) return false;
+            total *= 2;
+        }
+        out.reserve(objectBegin + total);
         for (int axis = 0; axis < 3; ++axis) {
             if (!(obj.mirrorAxis & (1 << axis))) continue;
             const std::size_t end = out.size();
@@ -457,13 +478,10 @@ void buildTriangles(const ObjectData& obj, std::vector<Triangle>& out) {
             }
         }
     }
+    return true;
 }
 
-}  // namespace
-
-bool parseMqo(const char* data, std::size_t size, MqoModel& out) {
-    out = MqoModel{};
-    if (!data) return false;
+bool parseDocument(const char* data, std::size_t size, std::size_t maxTriangles, MqoModel& out) {
     Lexer lx(data, size);
 
     // Header: two lines, text format version 1.0 or 1.1.
@@ -491,8 +509,9 @@ bool parseMqo(const char* data, std::size_t size, MqoModel& out) {
             if (!parseMaterials(lx, size, out.materials)) return false;
         } else if (equalsNoCase(t.text, "Object")) {
             ObjectData obj;
-            if (!parseObject(lx, size, static_cast<int>(out.materials.size()), obj)) return false;
-            if (obj.visible) buildTriangles(obj, tris);
+            if (!parseObject(lx, size, maxTriangles, static_cast<int>(out.materials.size()), obj))
+                return false;
+            if (obj.visible && !buildTriangles(obj, maxTriangles, tris)) return false;
         } else {
             if (!skipLineOrChunk(lx)) return false;
             if (lx.peek().kind == Tok::Close) return false;  // stray '}'
@@ -523,9 +542,28 @@ bool parseMqo(const char* data, std::size_t size, MqoModel& out) {
     return true;
 }
 
+}  // namespace
+
+bool parseMqo(const char* data, std::size_t size, MqoModel& out, std::size_t maxTriangles) {
+    out = MqoModel{};
+    if (!data) return false;
+    try {
+        if (parseDocument(data, size, maxTriangles, out)) return true;
+    } catch (const std::bad_alloc&) {
+        // Within the limits and still too much for this machine: not loaded.
+    }
+    out = MqoModel{};
+    return false;
+}
+
 bool loadMqoFile(const char* path, MqoModel& out) {
     out = MqoModel{};
-    std::vector<std::uint8_t> data;
-    return readWholeFile(path, data) &&
-           parseMqo(reinterpret_cast<const char*>(data.data()), data.size(), out);
+    try {
+        std::vector<std::uint8_t> data;
+        return readWholeFile(path, data) &&
+               parseMqo(reinterpret_cast<const char*>(data.data()), data.size(), out);
+    } catch (const std::bad_alloc&) {
+        out = MqoModel{};
+        return false;
+    }
 }

@@ -36,7 +36,14 @@ struct MqoModel {
     float boundsMax[3] = {0, 0, 0};
 };
 
+// Most triangles a model may expand to, mirrored halves included: about a
+// hundred times the largest model of the game, and a bound on the memory a
+// small file can claim (mirroring multiplies its triangles by up to 8).
+inline constexpr std::size_t kMaxMqoTriangles = 1'000'000;
+
 // Parses the whole file image. Returns false (and leaves `out` unspecified) for
-// anything malformed or truncated; never crashes, never loops forever.
-bool parseMqo(const char* data, std::size_t size, MqoModel& out);
+// anything malformed or truncated, for a model of more than `maxTriangles`
+// triangles and when memory runs out; never crashes, never loops forever.
+bool parseMqo(const char* data, std::size_t size, MqoModel& out,
+              std::size_t maxTriangles = kMaxMqoTriangles);
 bool loadMqoFile(const char* path, MqoModel& out);

@@ -260,6 +260,8 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     y1 = std::clamp(y1, 0, glkit::kScreenHeight);
     y2 = std::clamp(y2, 0, glkit::kScreenHeight);
     if (x2 <= x1 || y2 <= y1) return -1;
+    NewBmpFile file(fileName);  // before the read-back, which a taken name would waste
+    if (!file.created()) return file.nameTaken() ? kNameTaken : -1;
     glkit::flushAll();
     const int w = x2 - x1, h = y2 - y1;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -271,7 +273,7 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     std::uint8_t* px = g.readback.data();
     for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(px + top * rowBytes, px + (top + 1) * rowBytes, px + bottom * rowBytes);
-    return writeBmp24(fileName, px, w, h) ? 0 : -1;
+    return file.write(px, w, h) ? 0 : -1;
 }
 
 }  // namespace kit

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/asset_folder.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/formats/bmp.h"
 #include "platform/random.h"
@@ -163,6 +164,7 @@ int ChangeWindowMode(int windowed) {
 int initKit() {
     State& s = st();
     record("initKit", {});
+    if (s.options.anotherWindow) return kAnotherCopy;
     if (s.options.failInit) return -1;
     s.initialised = true;
     return 0;
@@ -177,6 +179,11 @@ int processMessages() {
 int shutdownKit() {
     record("shutdownKit", {});
     st().shutDown = true;
+    return 0;
+}
+int tellPlayer(const char* text) {
+    headless::Call& c = record("tellPlayer", {});
+    c.text = text ? text : "";
     return 0;
 }
 
@@ -362,6 +369,19 @@ int readDateTime(DateTime* out) {
 }
 int randomInt(int n) { return st().random.next(n); }
 
+int lockFile(const char* path) {
+    headless::Call& c = record("lockFile", {});
+    c.text = path ? path : "";
+    return st().options.lockResult;
+}
+// The bytes really reach the file, so tests read back what the game wrote.
+int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
+    headless::Call& c = record("writeWholeFile", {double(byteCount)});
+    c.text = path ? path : "";
+    if (st().options.failFileWrites) return -1;
+    return files::replaceWhole(path, bytes, byteCount) ? 0 : -1;
+}
+
 int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int saveType, int jpegQuality,
                    int jpegSample2x1, int pngCompression) {
     headless::Call& c = record("SaveDrawScreen", {double(x1), double(y1), double(x2), double(y2),
@@ -371,9 +391,11 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     if (!headless::running() || !fileName || saveType != 0) return -1;
     const int w = x2 - x1, h = y2 - y1;
     if (w <= 0 || h <= 0) return -1;
+    NewBmpFile file(fileName);
+    if (!file.created()) return file.nameTaken() ? kNameTaken : -1;
     // No pixels here: the picture is black, but the file is real.
     std::vector<std::uint8_t> black(static_cast<std::size_t>(w) * h * 4, 0);
-    return writeBmp24(fileName, black.data(), w, h) ? 0 : -1;
+    return file.write(black.data(), w, h) ? 0 : -1;
 }
 
 }  // namespace kit

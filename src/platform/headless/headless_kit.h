@@ -29,6 +29,9 @@ struct Options {
     std::uint32_t seed = 1;
     DateTime dateTime{2000, 1, 1, 0, 0, 0};
     bool failInit = false;      // initKit fails; presentation then fails too
+    bool anotherWindow = false; // initKit finds another copy on this desktop
+    int lockResult = 0;         // what lockFile answers: 0, kit::kAnotherCopy or -1
+    bool failFileWrites = false;  // writeWholeFile fails, leaving the file as it was
     bool recordModelDraws = true;  // false: skip recording setModel*/drawModel (long runs)
 };
 

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "platform/audio/sound_bank.h"
+#include "platform/files.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/random.h"
@@ -24,6 +26,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/pacing.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/session_end.h"
 #include "platform/shiftjis.h"
 #include "platform/window_fit.h"
 
@@ -183,6 +186,17 @@ void releaseAll() {
     s.running = false;
 }
 
+// Says why the window could not be made, with SDL's own words when it has
+// some, and lets everything go.
+int failStart(const char* cause) {
+    std::string line = std::string("kestravon: cannot start: ") + cause;
+    if (const char* detail = SDL_GetError(); detail != nullptr && *detail != '\0')
+        line += std::string(" (") + detail + ")";
+    kit::tellPlayer(line.c_str());
+    releaseAll();
+    return -1;
+}
+
 // Software GL (llvmpipe) allocates and frees buffers of several megabytes
 // for every draw of many vertices. By default glibc hands such blocks back to
 // the kernel on free and adapts its threshold as it goes, so depending on the
@@ -242,8 +256,13 @@ int initKit() {
     SystemState& s = sys();
     if (s.running) return 0;
 
+    // Hang-up, terminate and Ctrl+C end the run as a window close does, for
+    // all three alike, so SDL's own handlers (two of them) stay out.
+    sessionend::watch();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
     s.instanceClaim = sdlkit::claimInstance(sdlkit::instanceLockName(s.windowText));
-    if (s.instanceClaim < 0) return -1;
+    if (s.instanceClaim < 0) return kAnotherCopy;
 
     // Before the GL driver starts its threads, whose arenas follow this too.
     keepLargeBlocksInHeap();
@@ -251,8 +270,10 @@ int initKit() {
     // A windowed game should not switch the desktop's compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (!initVideo()) {
-        releaseAll();
-        return -1;
+        const char* display = SDL_getenv("DISPLAY");
+        const std::string cause = std::string("no display could be opened, DISPLAY=") +
+                                  (display != nullptr ? display : "(not set)");
+        return failStart(cause.c_str());
     }
 
     SDL_GL_ResetAttributes();
@@ -269,18 +290,13 @@ int initKit() {
     s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 s.width, s.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (s.window == nullptr) {
-        releaseAll();
-        return -1;
-    }
+    if (s.window == nullptr) return failStart("the window could not be created");
     fitWindowToDesktop(s.window);
     if (s.iconResource == kIconResource) setIcon(s.window);
 
     s.context = SDL_GL_CreateContext(s.window);
-    if (s.context == nullptr || SDL_GL_MakeCurrent(s.window, s.context) != 0) {
-        releaseAll();
-        return -1;
-    }
+    if (s.context == nullptr || SDL_GL_MakeCurrent(s.window, s.context) != 0)
+        return failStart("OpenGL 3.3 is not available");
 
     // KESTRAVON_NO_PACING=1 lets the frame benchmark measure the raw cost of a
     // frame: no vsync, no frame timer. The game itself never sets it.
@@ -299,10 +315,13 @@ int initKit() {
     s.inactive = false;
 
     std::string why;
+    SDL_ClearError();
     if (!glkit::rendererInit(loadGlFunction, why)) {
-        releaseAll();
-        return -1;
+        const std::string cause = "the OpenGL 3.3 renderer could not be set up" +
+                                  (why.empty() ? std::string() : ": " + why);
+        return failStart(cause.c_str());
     }
+    // No sound device is no reason to stop: the kit then mixes into nothing.
     audio::bankOpen();
     sdlkit::gamepadsOpen();
 
@@ -316,23 +335,36 @@ int processMessages() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
     // While another window has the focus the game waits here, asleep in the
-    // event queue, until the focus comes back or the window is closed.
-    while (s.inactive && !s.closed) {
-        if (SDL_WaitEvent(&event) == 0) break;
-        handleEvent(event);
-        while (SDL_PollEvent(&event)) handleEvent(event);
+    // event queue, until the focus comes back, the window is closed or the
+    // system asks the game to end. A signal does not wake the queue, so the
+    // wait looks up a few times a second.
+    constexpr int kEndCheckMs = 100;
+    while (s.inactive && !s.closed && !sessionend::requested()) {
+        if (SDL_WaitEventTimeout(&event, kEndCheckMs) != 0) {
+            handleEvent(event);
+            while (SDL_PollEvent(&event)) handleEvent(event);
+        }
         s.deadlineNs = 0;
     }
+    if (sessionend::requested()) s.closed = true;
     return s.closed ? -1 : 0;
 }
 
 int shutdownKit() {
     SystemState& s = sys();
+    files::releaseLocks();
     if (!s.running) return -1;
     sdlkit::gamepadsClose();
     audio::bankClose();
     glkit::rendererShutdown();
     releaseAll();
+    return 0;
+}
+
+int tellPlayer(const char* text) {
+    if (text == nullptr) return -1;
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
     return 0;
 }
 

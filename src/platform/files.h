@@ -1,0 +1,33 @@
+// The player's files: whole-file replacement, exclusive creation and the lock
+// that keeps one copy of the game per folder. The only place with the
+// system's own file calls (files_posix.cpp; a Windows file gives the same
+// operations with LockFileEx, CREATE_NEW and MoveFileExW).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace files {
+
+// Replaces `path` with exactly `size` bytes, all or nothing: the bytes go to a
+// new temporary file beside it, under a name no other writer uses, reach the
+// disk, and the temporary file then takes the target's place in one step. A
+// reader sees the old file or the new one, never a part. The new file keeps
+// the old one's permissions; a file its owner made read-only is left alone.
+// False on any failure, with the target as it was and no temporary file left.
+bool replaceWhole(const char* path, const void* bytes, std::size_t size);
+
+enum class Created { New, NameTaken, Failed };
+// Opens `path` for binary writing only if nothing has that name yet, in one
+// step, so two writers never end up with the same file. `outcome` says which.
+std::FILE* createNew(const char* path, Created* outcome);
+
+enum class Lock { Held, Busy, Unavailable };
+// An exclusive lock on `path` (created empty when missing), held until
+// releaseLocks or the end of the process, however it ends. Busy: another
+// process holds it. Unavailable: it cannot be created or locked here (a
+// folder the user may not write to, a file system without locks).
+Lock lockExclusive(const char* path);
+void releaseLocks();
+
+}  // namespace files

@@ -1,0 +1,15 @@
+// The system asking the game to end: the terminal that started it closed,
+// a request to terminate, Ctrl+C (session_end_posix.cpp; on Windows the
+// console's close events). The run then ends as a window close does: the
+// frame completes, and shutdown writes the save and the score board.
+#pragma once
+
+namespace sessionend {
+
+// Installs the handlers once. A request only sets a flag, so a second one
+// during shutdown cannot cut the writing of the player's files short.
+void watch();
+// True once any request has come.
+bool requested();
+
+}  // namespace sessionend

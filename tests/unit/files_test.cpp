@@ -1,0 +1,160 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `child` in a forked process and returns its exit status.
+template <typename Child>
+int inChild(Child child) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(child());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("files_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        files::releaseLocks();
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    // Everything in the folder but the named files.
+    std::vector<std::string> othersThan(std::initializer_list<const char*> names) const {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            bool listed = false;
+            for (const char* n : names) listed = listed || name == n;
+            if (!listed) found.push_back(name);
+        }
+        return found;
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(Files, ReplaceWholeWritesExactlyTheBytesAndKeepsThePermissions) {
+    const std::string save = path("save");
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "first", 5));
+    EXPECT_EQ(readFile(save), "first");
+    ::chmod(save.c_str(), 0604);
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "second, longer", 14));
+    EXPECT_EQ(readFile(save), "second, longer");
+    struct stat info {};
+    ASSERT_EQ(::stat(save.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "", 0));
+    EXPECT_EQ(readFile(save), "");
+    EXPECT_TRUE(othersThan({"save"}).empty()) << "a temporary file was left";
+
+    EXPECT_FALSE(files::replaceWhole(path("missing/save").c_str(), "x", 1));
+    EXPECT_FALSE(files::replaceWhole(nullptr, "x", 1));
+    EXPECT_FALSE(files::replaceWhole("", "x", 1));
+    EXPECT_FALSE(files::replaceWhole(save.c_str(), nullptr, 1));
+    EXPECT_EQ(readFile(save), "");
+}
+
+// Two writers replacing one file over and over: a reader only ever sees one
+// writer's whole content, never a mix or a part (the temporary files are
+// each writer's own).
+TEST_F(Files, ConcurrentWritersNeverMixTheirFiles) {
+    const std::string save = path("save");
+    const std::string a(240, 'a'), b(240, 'b');
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), a.data(), a.size()));
+    auto writer = [&](const std::string& content) {
+        return [&save, content] {
+            for (int i = 0; i < 200; ++i)
+                if (!files::replaceWhole(save.c_str(), content.data(), content.size())) return 1;
+            return 0;
+        };
+    };
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        for (int i = 0; i < 2000; ++i) {
+            const std::string seen = readFile(save);
+            if (seen != a && seen != b) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    const pid_t second = ::fork();
+    if (second == 0) ::_exit(writer(b)());
+    const int first = writer(a)();
+    int status = 0;
+    ::waitpid(second, &status, 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw a mixed or partial file";
+    EXPECT_TRUE(othersThan({"save"}).empty());
+}
+
+TEST_F(Files, CreateNewNeverOpensAnExistingName) {
+    files::Created outcome = files::Created::Failed;
+    std::FILE* file = files::createNew(path("shot").c_str(), &outcome);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(outcome, files::Created::New);
+    std::fputs("mine", file);
+    std::fclose(file);
+
+    EXPECT_EQ(files::createNew(path("shot").c_str(), &outcome), nullptr);
+    EXPECT_EQ(outcome, files::Created::NameTaken);
+    EXPECT_EQ(readFile(path("shot")), "mine");
+    fs::create_symlink(path("elsewhere"), path("link"));
+    EXPECT_EQ(files::createNew(path("link").c_str(), &outcome), nullptr);
+    EXPECT_EQ(outcome, files::Created::NameTaken);
+    EXPECT_FALSE(fs::exists(path("elsewhere")));
+    EXPECT_EQ(files::createNew(path("missing/shot").c_str(), &outcome), nullptr);
+    EXPECT_EQ(outcome, files::Created::Failed);
+}
+
+TEST_F(Files, OneLockHolderAtATime) {
+    const std::string lock = path("lock");
+    auto tryInChild = [&] {
+        return inChild([&] { return static_cast<int>(files::lockExclusive(lock.c_str())); });
+    };
+    ASSERT_EQ(tryInChild(), static_cast<int>(files::Lock::Held)) << "free before anyone takes it";
+    ASSERT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
+    EXPECT_EQ(tryInChild(), static_cast<int>(files::Lock::Busy));
+    files::releaseLocks();
+    EXPECT_EQ(tryInChild(), static_cast<int>(files::Lock::Held));
+
+    // Held by a process that dies without letting go: the system frees it.
+    const int killed = inChild([&] {
+        files::lockExclusive(lock.c_str());
+        ::raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(killed, 100 + SIGKILL);
+    EXPECT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
+
+    EXPECT_EQ(files::lockExclusive(path("missing/lock").c_str()), files::Lock::Unavailable);
+    EXPECT_EQ(files::lockExclusive(""), files::Lock::Unavailable);
+}
