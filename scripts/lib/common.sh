@@ -1,4 +1,4 @@
-# Shared by scripts/play and scripts/test: Debian packages and the build.
+# Shared by the scripts: Debian packages and the build.
 
 KESTRAVON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -21,6 +21,16 @@ KESTRAVON_TEST_PACKAGES=(
 KESTRAVON_PACKAGE_PACKAGES=(
   dpkg-dev file lintian desktop-file-utils appstream libgtest-dev
 )
+
+# What the Windows cross build needs: mingw-w64 with POSIX threads, and the
+# native compiler and libraries of the asset generator, which runs here.
+KESTRAVON_WINDOWS_PACKAGES=(
+  build-essential cmake pkg-config g++-mingw-w64-x86-64-posix
+  libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
+  fonts-ipafont-gothic fonts-dejavu-core
+)
+# What its tests need on top: GoogleTest's sources to build for Windows, Wine.
+KESTRAVON_WINDOWS_TEST_PACKAGES=(googletest wine wine64)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 ensure_packages() {

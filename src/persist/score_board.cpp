@@ -28,7 +28,7 @@ struct Writer {
 
     void raw(const char* text) { std::fwrite(text, 1, std::strlen(text), file); }
 
-    __attribute__((format(printf, 2, 3))) void format(const char* pattern, ...) {
+    KESTRAVON_PRINTF(2, 3) void format(const char* pattern, ...) {
         // A score of 1e308 prints 309 digits; the buffer holds any double.
         char buffer[512];
         va_list args;

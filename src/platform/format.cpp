@@ -246,7 +246,11 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
             else sink.print(spec, va_arg(args, unsigned int));
             break;
         case 'c':
-            if (l0 == 'l') sink.print(spec, va_arg(args, std::wint_t));
+            if (l0 == 'l') {
+                // A wint_t narrower than int (Windows) arrives promoted to int.
+                using Passed = std::conditional_t<(sizeof(std::wint_t) < sizeof(int)), int, std::wint_t>;
+                sink.print(spec, static_cast<std::wint_t>(va_arg(args, Passed)));
+            }
             else sink.print(spec, va_arg(args, int));
             break;
         case 'f': case 'F': {

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "platform/printf_checked.h"
+
 // A field width or precision above this counts as this: no buffer of the game
 // comes near it, and the C library takes seconds over a field of millions.
 inline constexpr int kMaxFormatField = 4096;
@@ -18,4 +20,4 @@ inline constexpr int kMaxFormatField = 4096;
 // Arguments are read at their real sizes (%zu a size_t, %jd an intmax_t).
 int formatTextV(char* out, std::size_t cap, const char* format, va_list args);
 int formatText(char* out, std::size_t cap, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    KESTRAVON_PRINTF(3, 4);

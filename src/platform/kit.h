@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/printf_checked.h"
+
 struct Vec3 {
     float x, y, z;
 };
@@ -116,7 +118,7 @@ int drawImageRotated(int centreX, int centreY, double scale, double angle, int i
 // printf-style formatting (bounded; "%.Nf" rounds an exact half away from zero),
 // Shift-JIS bytes, placed by the text's top-left corner.
 int drawFormatText(int x, int y, Colour colour, int font, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+    KESTRAVON_PRINTF(5, 6);
 
 // --- 3D ---------------------------------------------------------------------
 int setDepthTest(int enabled);

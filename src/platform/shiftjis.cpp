@@ -1,10 +1,10 @@
 #include "platform/shiftjis.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstring>
 #include <mutex>
+
+#include "platform/shiftjis_codepage.h"
 
 namespace {
 
@@ -19,35 +19,20 @@ const Table& table() {
     static Table t;
     static std::once_flag once;
     std::call_once(once, [] {
-        iconv_t cd = iconv_open("UTF-32LE", "CP932");
-        auto convert = [&](const unsigned char* in, std::size_t n) -> char32_t {
-            if (cd == reinterpret_cast<iconv_t>(-1)) return n == 1 && in[0] < 0x80 ? in[0] : 0xFFFD;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char inBuf[2];
-            std::memcpy(inBuf, in, n);
-            char outBuf[8];
-            char* ip = inBuf;
-            char* op = outBuf;
-            std::size_t il = n, ol = sizeof outBuf;
-            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || ol != 4)
-                return 0xFFFD;
-            std::uint32_t cp;
-            std::memcpy(&cp, outBuf, 4);
-            return static_cast<char32_t>(cp);
-        };
+        CodePage932 codePage;
         for (unsigned c = 0; c < 256; ++c) {
             const unsigned char b = static_cast<unsigned char>(c);
-            t.single[c] = isLeadByte(c) ? 0xFFFD : convert(&b, 1);
+            // 0x80 is no character; Windows alone passes it through as U+0080.
+            t.single[c] = isLeadByte(c) || c == 0x80 ? 0xFFFD : codePage.decode(&b, 1);
         }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!isLeadByte(lead)) continue;
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
                 const unsigned char pair[2] = {static_cast<unsigned char>(lead),
                                                static_cast<unsigned char>(trail)};
-                t.twoByte[lead << 8 | trail] = convert(pair, 2);
+                t.twoByte[lead << 8 | trail] = codePage.decode(pair, 2);
             }
         }
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     });
     return t;
 }

@@ -1,5 +1,6 @@
 // Shift-JIS (code page 932) to Unicode, for the window title, glyph lookup and
-// the test traces. The 65,536-entry table is built once from iconv.
+// the test traces. The 65,536-entry table is built once from the system's
+// own decoder (shiftjis_codepage.h).
 #pragma once
 
 #include <cstddef>

@@ -2,11 +2,15 @@
 
 Keys are real X events (XTest) sent to the focused game window; closing sends
 WM_DELETE_WINDOW, as a window manager does when the close button is pressed.
+With --launcher the game is started through that program: the Windows build's
+Wine launcher, under which the X keys reach the game as the same scan codes
+and the close arrives as WM_CLOSE.
 """
 
 import argparse
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -24,10 +28,16 @@ WIDTH, HEIGHT = 1200, 600
 BMP_SIZE = 54 + 3600 * 600
 
 
+# The command that starts a game binary (set from --launcher by run()).
+LAUNCHER = []
+
+
 def parse_args():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--launcher", default="",
+                        help="program that starts the game, such as a Windows build's wine-run")
     parser.add_argument("--build", help="the build tree, for the tests that install it")
     return parser.parse_args()
 
@@ -44,6 +54,7 @@ def check(condition, message):
 def run(test):
     """Runs test(args) and turns the outcome into an exit code for CTest."""
     args = parse_args()
+    LAUNCHER[:] = [os.path.abspath(args.launcher)] if args.launcher else []
     try:
         test(args)
     except Failure as failure:
@@ -84,9 +95,10 @@ class Game:
         environment.update(env or {})
         self.display = display.Display(environment.get("DISPLAY"))
         self._stderr = tempfile.TemporaryFile() if keep_stderr else stderr
-        self.process = subprocess.Popen([binary], cwd=folder, env=environment,
+        # A session of its own, so kill() also ends what a launcher started.
+        self.process = subprocess.Popen(LAUNCHER + [binary], cwd=folder, env=environment,
                                         stdin=subprocess.DEVNULL, stderr=self._stderr,
-                                        preexec_fn=preexec)
+                                        preexec_fn=preexec, start_new_session=True)
         self.window = None
 
     def stderr_text(self):
@@ -192,7 +204,10 @@ class Game:
 
     def kill(self):
         if self.process.poll() is None:
-            self.process.kill()
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             self.process.wait()
 
     # --- keys -------------------------------------------------------------

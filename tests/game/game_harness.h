@@ -2,11 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,25 @@
 #include "platform/headless/headless_kit.h"
 #include "play/play.h"
 
+// A new, empty folder under the system's temporary folder.
+inline std::string makeTemporaryFolder() {
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path dir = base / ("kestravon-test-" + std::to_string(entropy()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(dir, ec)) return dir.string();
+    }
+    // Never hand back `base`: the harness removes its folder when done.
+    throw std::runtime_error("cannot make a folder in " + base.string());
+}
+
 // Each test runs in a fresh working folder, optionally with a DATA folder of
 // empty asset files (the headless kit hands out handles for files that exist).
 class GameHarness {
 public:
     explicit GameHarness(bool withData = true, headless::Options options = {}) {
-        char tmpl[] = "/tmp/kestravon-test-XXXXXX";
-        const char* dir = ::mkdtemp(tmpl);
-        dir_ = dir ? dir : "/tmp";
+        dir_ = makeTemporaryFolder();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         if (withData) writeDataFolder();

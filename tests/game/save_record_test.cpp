@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +12,24 @@
 #include <vector>
 
 #include "game_harness.h"
+#include "process_limits.h"
 #include "program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// Windows has no process limits, and its read-only attribute binds a file,
+// not a folder: of the failed writes only the read-only save can be arranged.
+constexpr int kArrangeableWriteFailures = 1;
+// What the C library says of a folder opened as a file.
+constexpr const char* kFolderReadError = "Permission denied";
+#else
+// Root can bypass the permission cases, never the two limits.
+constexpr int kArrangeableWriteFailures = 2;
+constexpr const char* kFolderReadError = "Is a directory";
+#endif
 
 std::vector<unsigned char> recordBytes() {
     std::vector<unsigned char> out(sizeof SaveRecord);
@@ -166,32 +177,9 @@ TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
         std::function<void()> undo;
     } cases[] = {
         {"no file can be opened (descriptor limit)",
-         [] {
-             rlimit limit{};
-             ::getrlimit(RLIMIT_NOFILE, &limit);
-             limit.rlim_cur = 3;
-             return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-         },
-         [] {
-             rlimit limit{};
-             ::getrlimit(RLIMIT_NOFILE, &limit);
-             limit.rlim_cur = limit.rlim_max;
-             ::setrlimit(RLIMIT_NOFILE, &limit);
-         }},
+         [] { return limitOpenFiles(3); }, liftOpenFilesLimit},
         {"disk full part way through (file size limit)",
-         [] {
-             ::signal(SIGXFSZ, SIG_IGN);
-             rlimit limit{};
-             ::getrlimit(RLIMIT_FSIZE, &limit);
-             limit.rlim_cur = 100;
-             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-         },
-         [] {
-             rlimit limit{};
-             ::getrlimit(RLIMIT_FSIZE, &limit);
-             limit.rlim_cur = limit.rlim_max;
-             ::setrlimit(RLIMIT_FSIZE, &limit);
-         }},
+         [] { return limitFileSize(100); }, liftFileSizeLimit},
         {"read-only folder",
          [] {
              ::chmod(".", 0555);
@@ -227,8 +215,7 @@ TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
         EXPECT_EQ(fileBytes(kSaveFileName), old);
         EXPECT_TRUE(temporaryFiles().empty());
     }
-    // Root can bypass the permission cases, never the other two.
-    EXPECT_GE(arranged, 2);
+    EXPECT_GE(arranged, kArrangeableWriteFailures);
 }
 
 TEST(SaveRecord, FailedRenameRemovesTheTemporaryFile) {
@@ -265,7 +252,7 @@ TEST(SaveRecord, AnUnreadableSaveIsNeverWrittenOver) {
         const char* reason;
     } cases[] = {
         {"a folder where the save belongs",
-         [] { return fs::create_directory(kSaveFileName); }, "Is a directory"},
+         [] { return fs::create_directory(kSaveFileName); }, kFolderReadError},
         {"no read permission",
          [] {
              std::vector<unsigned char> save(240, 0);

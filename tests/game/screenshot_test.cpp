@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <climits>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "game_harness.h"
+#include "process_limits.h"
 
 namespace {
 
@@ -245,15 +244,9 @@ TEST(Screenshot, UnwritableFileStillCountsAndFlashes) {
     GameHarness game;
     game.start();
     headless::clearCalls();
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlim_t previous = limit.rlim_cur;
-    limit.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (!limitFileSize(1000)) GTEST_SKIP() << "no file size limit on this system";
     game.frame({kit::kKeyF1});
-    limit.rlim_cur = previous;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    liftFileSizeLimit();
 
     ASSERT_EQ(headless::callsOf("SaveDrawScreen").size(), 1u);
     EXPECT_EQ(game.session.screenshotCount, 1);

@@ -1,8 +1,6 @@
 #include "platform/formats/bmp.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "process_limits.h"
 
 namespace {
 
@@ -118,20 +118,14 @@ TEST_F(NewBmp, APictureNotWrittenWholeLeavesNoFile) {
     EXPECT_FALSE(fs::exists(path("unused.bmp")));
 
     // The disk fills up part way.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlim_t previous = limit.rlim_cur;
-    limit.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (!limitFileSize(100)) GTEST_SKIP() << "no file size limit on this system";
     bool written = true;
     {
         NewBmpFile file(path("full.bmp").c_str());
         ASSERT_TRUE(file.created());
         written = file.write(pattern().data(), 10, 5);
     }
-    limit.rlim_cur = previous;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    liftFileSizeLimit();
     EXPECT_FALSE(written);
     EXPECT_FALSE(fs::exists(path("full.bmp")));
 }

@@ -26,4 +26,6 @@ TEST(ShiftJis, DecodesTheGameTexts) {
 TEST(ShiftJis, BrokenBytesBecomeReplacementCharacters) {
     EXPECT_EQ(shiftJisToUtf32("\x83"), std::u32string(1, U'\uFFFD'));
     EXPECT_EQ(shiftJisToUtf32("\x83\x20" "A"), (std::u32string{U'\uFFFD', U' ', U'A'}));
+    // Bytes that are no character in code page 932, whichever system decodes.
+    EXPECT_EQ(shiftJisToUtf32("\x80\xa0\xfd\xfe\xff"), std::u32string(5, U'\uFFFD'));
 }

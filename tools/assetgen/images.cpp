@@ -288,6 +288,10 @@ Bytes encodeJpeg(const Image& image, int quality) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
+    // Colour at full resolution: decoders fill in half-resolution colour each
+    // their own way (libjpeg-turbo and Wine's Windows decoder differ by up to
+    // 49 on the stars), so only then is the picture the same on every system.
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         const std::uint8_t* src =

@@ -25,6 +25,10 @@
 // written into the working folder.
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -36,6 +40,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +174,21 @@ std::vector<ScriptHold> readScript(const std::string& path) {
     return holds;
 }
 
+// A new folder of our own under the system's temporary folder.
+fs::path makeTemporaryFolder() {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) fail("no temporary folder: " + ec.message());
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "kestravon-replay-%08x", static_cast<unsigned>(entropy()));
+        // Only a folder this call created counts: another may hold the name.
+        if (fs::create_directory(base / name, ec)) return base / name;
+    }
+    fail("cannot make a temporary folder in " + base.string() + ": " + ec.message());
+}
+
 // Enters the working folder and makes DATA resolve there.
 void prepareFolder(const Arguments& args) {
     std::optional<fs::path> data;
@@ -184,9 +204,7 @@ void prepareFolder(const Arguments& args) {
         std::error_code ec;
         fs::create_directories(dir, ec);
     } else {
-        char pattern[] = "/tmp/kestravon-replay-XXXXXX";
-        if (!::mkdtemp(pattern)) fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-        dir = pattern;
+        dir = makeTemporaryFolder().string();
         std::fprintf(stderr, "kestravon-replay: working folder %s\n", dir.c_str());
     }
     if (::chdir(dir.c_str()) != 0)
@@ -454,6 +472,10 @@ int main(int argc, char** argv) {
 
     static char outputBuffer[1 << 20];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+#ifdef _WIN32
+    // The trace is the same bytes on every system: lines end in LF alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
     headless::Options options;
     options.seed = args.seed;
