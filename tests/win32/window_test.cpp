@@ -101,7 +101,9 @@ TEST_F(WindowTest, TitleClassClientSizeAndIcon) {
     ASSERT_TRUE(GetClientRect(window, &client));
     EXPECT_EQ(client.right - client.left, kScreenWidth);
     EXPECT_EQ(client.bottom - client.top, kScreenHeight);
-    EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME);
+    // The player may resize and maximise it; the picture is scaled into it.
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_MAXIMIZEBOX);
 
     // Resource 101 is in the program, large and small.
     EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0);

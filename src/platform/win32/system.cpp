@@ -18,11 +18,17 @@
 #include "platform/session_end.h"
 #include "platform/win32/key_codes.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/window_fit.h"
 
 namespace {
 
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// A window the player can resize and maximise; the picture is scaled into it.
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kFullScreenStyle = WS_POPUP;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
+// The smallest drawing area a player can drag the window down to.
+constexpr int kMinimumClientWidth = 300;
+constexpr int kMinimumClientHeight = 150;
 
 struct SystemState {
     // Requested before initialisation.
@@ -48,6 +54,11 @@ struct SystemState {
     bool hadFocus = false;
     bool inactive = false;
     bool sessionEnding = false;
+    bool fullScreen = false;
+    WINDOWPLACEMENT windowed{};   // where the window was before full screen
+    // Enter went down with Alt (the full-screen switch): the game does not see
+    // it until it is released.
+    bool enterHidden = false;
 
     bool pacing = true;
     std::int64_t periodNs = 1'000'000'000 / 60;
@@ -94,6 +105,99 @@ void sleepNs(std::int64_t ns) {
 void releaseKeys() {
     SystemState& s = sys();
     s.keys.fill(0);
+    s.enterHidden = false;
+}
+
+// The DPI of the monitor a window is on. GetDpiForWindow and
+// AdjustWindowRectExForDpi came with Windows 10 (1607), so they are looked up
+// at run time; before that the system DPI is the only one.
+UINT windowDpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
+    if (dpi == 0) {
+        HDC dc = GetDC(window);
+        dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
+        ReleaseDC(window, dc);
+    }
+    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The frame a window of the given style adds round its client area.
+RECT frameAround(int clientWidth, int clientHeight, DWORD style, UINT dpi) {
+    using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT frame{0, 0, clientWidth, clientHeight};
+    if (adjustForDpi == nullptr || !adjustForDpi(&frame, style, FALSE, kWindowExStyle, dpi))
+        AdjustWindowRectEx(&frame, style, FALSE, kWindowExStyle);
+    return frame;
+}
+
+MONITORINFO monitorOf(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    return info;
+}
+
+// The first size follows the scale factor of the monitor the window opens on
+// and stays within its work area, frame included; the window is centred there.
+void fitWindowToMonitor(HWND window) {
+    const UINT dpi = windowDpi(window);
+    const MONITORINFO monitor = monitorOf(window);
+    const RECT work = monitor.rcWork;
+    const RECT none = frameAround(0, 0, kWindowStyle, dpi);
+    const int frameWidth = none.right - none.left, frameHeight = none.bottom - none.top;
+    const windowfit::Size client = windowfit::firstWindowSize(
+        static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI, (work.right - work.left) - frameWidth,
+        (work.bottom - work.top) - frameHeight);
+    const int outerWidth = client.width + frameWidth, outerHeight = client.height + frameHeight;
+    int x = work.left + ((work.right - work.left) - outerWidth) / 2;
+    int y = work.top + ((work.bottom - work.top) - outerHeight) / 2;
+    // Keep the title bar reachable on a small screen.
+    x = x < work.left ? work.left : x;
+    y = y < work.top ? work.top : y;
+    SetWindowPos(window, nullptr, x, y, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Full screen is a borderless window over the whole monitor it is on, at the
+// desktop's own resolution; switching back restores the window as it was.
+void toggleFullScreen() {
+    SystemState& s = sys();
+    HWND window = s.window;
+    if (window == nullptr) return;
+    if (!s.fullScreen) {
+        s.windowed.length = sizeof s.windowed;
+        GetWindowPlacement(window, &s.windowed);
+        const RECT area = monitorOf(window).rcMonitor;
+        s.fullScreen = true;
+        SetWindowLongPtrW(window, GWL_STYLE, kFullScreenStyle | WS_VISIBLE);
+        SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    } else {
+        s.fullScreen = false;
+        SetWindowLongPtrW(window, GWL_STYLE, kWindowStyle | WS_VISIBLE);
+        SetWindowPlacement(window, &s.windowed);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    }
+}
+
+// F11, and Alt+Enter, switch between the window and full screen. Only the
+// first press counts, not the keyboard's repeats (bit 30: already down).
+void fullScreenKeys(UINT message, WPARAM virtualKey, LPARAM lParam) {
+    SystemState& s = sys();
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool repeat = (lParam & (1 << 30)) != 0;
+    const bool alt = (lParam & (1 << 29)) != 0;
+    if (virtualKey == VK_RETURN) {
+        if (!down) s.enterHidden = false;
+        else if (alt) s.enterHidden = true;
+    }
+    if (!down || repeat) return;
+    if (virtualKey == VK_F11 || (virtualKey == VK_RETURN && alt)) toggleFullScreen();
 }
 
 void setKey(LPARAM lParam, WPARAM virtualKey, bool down) {
@@ -151,7 +255,8 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED && s.hadFocus) s.inactive = true;
-            else if (wParam == SIZE_RESTORED && GetActiveWindow() == hwnd) s.inactive = false;
+            else if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && GetActiveWindow() == hwnd)
+                s.inactive = false;
             return 0;
         case WM_KILLFOCUS:
             releaseKeys();
@@ -159,10 +264,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_KEYDOWN:
         case WM_KEYUP:
             setKey(lParam, wParam, message == WM_KEYDOWN);
+            fullScreenKeys(message, wParam, lParam);
             return 0;
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
             setKey(lParam, wParam, message == WM_SYSKEYDOWN);
+            fullScreenKeys(message, wParam, lParam);
             // Alt+F4 still closes. Everything else stays here: passed on, Alt
             // or F10 would open the system menu and hold the frame loop in it.
             if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & (1 << 29)))
@@ -173,6 +280,31 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return message == WM_MENUCHAR ? MAKELRESULT(0, MNC_CLOSE) : 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+            break;
+        case WM_GETMINMAXINFO: {
+            const RECT frame = frameAround(kMinimumClientWidth, kMinimumClientHeight, kWindowStyle,
+                                           windowDpi(hwnd));
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize.x = frame.right - frame.left;
+            limits->ptMinTrackSize.y = frame.bottom - frame.top;
+            return 0;
+        }
+        case WM_DPICHANGED:
+            // Moved to a monitor of another scale: take the size Windows
+            // suggests, which keeps the window as large to the eye.
+            if (!s.fullScreen) {
+                const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            return 0;
+        case WM_SETCURSOR:
+            // No pointer over the picture in full screen.
+            if (s.fullScreen && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(nullptr);
+                return TRUE;
+            }
             break;
         case WM_DEVICECHANGE:
             winkit::gamepadsDeviceChange();
@@ -240,23 +372,15 @@ bool registerWindowClass(const std::wstring& title) {
     return s.classRegistered;
 }
 
-// A window whose client area is exactly width x height, centred on the
-// desktop's work area.
+// The window, hidden until it has the size its monitor's scale asks for.
 HWND createWindow(const std::wstring& title, int width, int height) {
     SystemState& s = sys();
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + ((work.right - work.left) - outerWidth) / 2;
-    int y = work.top + ((work.bottom - work.top) - outerHeight) / 2;
-    // Keep the title bar reachable on a small screen.
-    if (x < work.left) x = work.left;
-    if (y < work.top) y = work.top;
-    return CreateWindowExW(kWindowExStyle, s.className.c_str(), title.c_str(), kWindowStyle, x, y,
-                           outerWidth, outerHeight, nullptr, nullptr, s.instance, nullptr);
+    const RECT frame = frameAround(width, height, kWindowStyle, USER_DEFAULT_SCREEN_DPI);
+    HWND window = CreateWindowExW(kWindowExStyle, s.className.c_str(), title.c_str(), kWindowStyle,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, s.instance, nullptr);
+    if (window != nullptr) fitWindowToMonitor(window);
+    return window;
 }
 
 void releaseAll() {
@@ -421,6 +545,8 @@ int initKit() {
     s.hadFocus = false;
     s.inactive = false;
     s.sessionEnding = false;
+    s.fullScreen = false;
+    s.enterHidden = false;
     s.keys.fill(0);
     s.padKeys.fill(0);
     s.random.seed(static_cast<std::uint32_t>(GetTickCount64()));
@@ -502,7 +628,8 @@ int keyDown(int scanCode) {
     // again for every test would cost more than a key press can gain (a
     // round trip to the server under Wine).
     const auto code = static_cast<std::size_t>(scanCode);
-    return (s.keys[code] || s.padKeys[code]) ? 1 : 0;
+    const bool key = s.keys[code] && !(scanCode == kit::kKeyEnter && s.enterHidden);
+    return (key || s.padKeys[code]) ? 1 : 0;
 }
 
 int readDateTime(DateTime* out) {
