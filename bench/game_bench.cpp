@@ -6,7 +6,7 @@
 // maximum frame time and the frames over 16.7 ms, each against the empty
 // frame (clear and present) timed between the play's frames in the same
 // process; the heaviest median against it is the `frame-cost ratio`. Then
-// peak memory per view and start-up time against a bare SDL + OpenGL window,
+// peak memory per view and start-up time against a bare OpenGL window,
 // and the heap allocations of warm frames.
 //
 // Every view plays in a child process of its own (peak memory is counted per
@@ -24,11 +24,9 @@
 // GALLIUM_NOOP=1 (Mesa's no-op driver) leaves the CPU share alone.
 // A missing DATA folder or any asset that fails to load ends the run with a
 // non-zero exit status: there is nothing worth timing then.
-#include <SDL.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -45,6 +43,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench_platform.h"
 #include "bench_support.h"
 #include "persist/persist.h"
 #include "platform/kit.h"
@@ -82,44 +81,8 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// CPU time of the whole process (the driver's rasteriser threads included):
-// what a frame costs, whatever else the machine is busy with.
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-long peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Process start to now, in ms, read from /proc.
-double msSinceProcessStart() {
-    std::FILE* f = std::fopen("/proc/self/stat", "r");
-    if (!f) return 0.0;
-    char buf[2048];
-    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = '\0';
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return 0.0;
-    // Field 22 (starttime, clock ticks since boot) counted from the state field.
-    unsigned long long start = 0;
-    int field = 3;
-    for (const char* s = p + 2; *s && field <= 22; ++field) {
-        if (field == 22) start = std::strtoull(s, nullptr, 10);
-        s = std::strchr(s, ' ');
-        if (!s) break;
-        ++s;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return nowMs - start * 1000.0 / sysconf(_SC_CLK_TCK);
-}
+using benchos::msSinceProcessStart;
+using benchos::processCpuMs;
 
 [[noreturn]] void refuse(const std::string& reason) {
     std::fprintf(stderr, "game_bench: %s\n", reason.c_str());
@@ -133,18 +96,17 @@ double msSinceProcessStart() {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const fs::path& origin) {
-        char tmpl[] = "/tmp/game_bench-XXXXXX";
-        if (!::mkdtemp(tmpl)) refuse("cannot make a working folder in /tmp");
-        dir_ = tmpl;
+        std::string why;
+        if (!benchos::makeScratchFolder(dir_, why)) refuse(why);
+        if (!benchos::provideData(origin / "DATA", dir_ / "DATA", why)) refuse(why);
         std::error_code ec;
-        fs::create_directory_symlink(fs::absolute(origin / "DATA"), dir_ / "DATA", ec);
-        if (ec) refuse("cannot link DATA into " + dir_.string() + ": " + ec.message());
         const fs::path firstSave = origin / "first-save" / kSaveFileName;
         if (fs::exists(firstSave)) fs::copy_file(firstSave, dir_ / kSaveFileName, ec);
         fs::current_path(dir_);
     }
     ~ScratchFolder() {
         std::error_code ec;
+        fs::current_path(dir_.parent_path(), ec);   // a folder in use cannot be removed everywhere
         fs::remove_all(dir_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -165,7 +127,7 @@ void startGame(GameSession& session, AssetSet& assets) {
         startUp(session, assets);
         if (assets.font12 >= 0 || assets.coinModel >= 0 || assets.titleBackImage >= 0) return;
         if (attempt == 0) std::fprintf(stderr, "game_bench: no window yet (another copy running?); waiting\n");
-        ::sleep(2);
+        benchos::sleepSeconds(2);
     }
 }
 
@@ -464,7 +426,7 @@ void printRow(const char* name, const std::vector<double>& v, const std::vector<
 
 // The child's part: plays one view and prints its figures, one per line.
 int playView(const PlayOptions& o) {
-    setenv("KESTRAVON_NO_PACING", "1", 1);
+    benchos::setVariable("KESTRAVON_NO_PACING", "1");
     const fs::path origin = fs::current_path();
     ScratchFolder folder(origin);
     static GameSession session;
@@ -485,7 +447,7 @@ int playView(const PlayOptions& o) {
         beginAttempt(session, st);
         player.wholeAttempt(stages[static_cast<std::size_t>(st)]);
     }
-    const long peakKb = peakRssKb();
+    const long peakKb = benchos::peakMemoryKb();
     shutDown(session);
 
     printRow("title", title.all, title.cpu);
@@ -511,32 +473,9 @@ int playView(const PlayOptions& o) {
 
 // ---------------------------------------------------------------- floors and start-up
 
-// The floor: a bare SDL window with an OpenGL 3.3 core context, presented once.
-int bareWindow() {
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1200, 600,
-                                     SDL_WINDOW_OPENGL);
-    SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
-    if (!c) return 1;
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SDL_GL_SwapWindow(w);
-    glFinish();
-    std::printf("%.1f %ld\n", msSinceProcessStart(), peakRssKb());
-    std::fflush(stdout);
-    SDL_GL_DeleteContext(c);
-    SDL_DestroyWindow(w);
-    SDL_Quit();
-    return 0;
-}
-
 // The game started in a child process: start-up to the first present.
 int gameStartUp() {
-    setenv("KESTRAVON_NO_PACING", "1", 1);
+    benchos::setVariable("KESTRAVON_NO_PACING", "1");
     ScratchFolder folder(fs::current_path());
     static GameSession session;
     static AssetSet assets;
@@ -545,15 +484,13 @@ int gameStartUp() {
     glFinish();
     const double ms = msSinceProcessStart();
     requireAssets(assets);   // also when another copy held the window: the parent tries again
-    std::printf("%.1f %ld\n", ms, peakRssKb());
+    std::printf("%.1f %ld\n", ms, benchos::peakMemoryKb());
     std::fflush(stdout);
     shutDown(session);
     return 0;
 }
 
-std::string selfCommand(const std::string& arguments) {
-    return "/proc/" + std::to_string(getpid()) + "/exe " + arguments;
-}
+using benchos::selfCommand;
 
 struct StartUps {
     std::vector<double> bareMs, gameMs, bareKb;
@@ -563,7 +500,7 @@ struct StartUps {
 StartUps measureStartUps(int rounds) {
     StartUps out;
     auto run = [](const char* mode, std::vector<double>& ms, std::vector<double>* kb) {
-        std::FILE* p = popen(selfCommand(mode).c_str(), "r");
+        std::FILE* p = benchos::openCommand(selfCommand(mode));
         if (!p) return false;
         double t = 0;
         long k = 0;
@@ -572,13 +509,13 @@ StartUps measureStartUps(int rounds) {
             ms.push_back(t);
             if (kb) kb->push_back(static_cast<double>(k));
         }
-        return pclose(p) == 0 && ok;
+        return benchos::closeCommand(p) == 0 && ok;
     };
     for (int i = 0, failures = 0; i < rounds; ++i) {
         if (!run("--bare", out.bareMs, &out.bareKb)) refuse("the bare window did not open");
         while (!run("--startup", out.gameMs, nullptr)) {
             if (++failures == 30) refuse("the game did not start");
-            ::sleep(2);
+            benchos::sleepSeconds(2);
         }
     }
     return out;
@@ -599,7 +536,7 @@ struct ViewResult {
 
 ViewResult runView(int view, const std::string& extra) {
     const std::string cmd = selfCommand("--play " + std::to_string(view) + extra);
-    std::FILE* p = popen(cmd.c_str(), "r");
+    std::FILE* p = benchos::openCommand(cmd);
     if (!p) refuse("cannot start the play of the " + std::string(kViewTitles[view]) + " view");
     ViewResult r;
     char line[512];
@@ -623,7 +560,7 @@ ViewResult runView(int view, const std::string& extra) {
             std::sscanf(line, "allocations %ld %ld", &r.warmFrames, &r.warmAllocations);
         }
     }
-    if (pclose(p) != 0 || r.emptyCount == 0) std::exit(2);   // the child said why
+    if (benchos::closeCommand(p) != 0 || r.emptyCount == 0) std::exit(2);   // the child said why
     return r;
 }
 
@@ -663,7 +600,7 @@ Options parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bareWindow();
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return benchos::bareWindow();
     if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) return gameStartUp();
     if (argc > 2 && std::strcmp(argv[1], "--play") == 0) {
         Options o = parseOptions(argc - 2, argv + 2);
@@ -671,7 +608,7 @@ int main(int argc, char** argv) {
         return playView(o.play);
     }
     const Options o = parseOptions(argc, argv);
-    if (!std::getenv("DISPLAY")) refuse("needs an X server (DISPLAY)");
+    if (std::string why; !benchos::canOpenWindows(why)) refuse(why);
     if (!fs::is_directory("DATA"))
         refuse("no DATA folder in " + fs::current_path().string() + "; run it from build/game");
 
@@ -681,7 +618,7 @@ int main(int argc, char** argv) {
     if (o.play.quick) extra += " --quick";
     if (!o.play.pictures.empty()) {
         fs::create_directories(o.play.pictures);
-        extra += " --pictures '" + o.play.pictures + "'";
+        extra += " --pictures " + benchos::quoted(o.play.pictures);
     }
     std::vector<int> views;
     for (int v = 0; v < kViews; ++v)
@@ -714,7 +651,7 @@ int main(int argc, char** argv) {
                                       (name == "title" ? name : "stage " + name.substr(5));
             std::printf("%-22s %7zu %8.3f (%4.1f) %8.3f (%4.1f) %8.3f (%4.1f) %8d %8.3f (%4.1f)\n", label.c_str(),
                         s.count, s.median, s.median / r.emptyMs, s.p99, s.p99 / r.emptyMs, s.max, s.max / r.emptyMs,
-                        s.over, s.cpuMedian, s.cpuMedian / r.emptyCpuMs);
+                        s.over, s.cpuMedian, r.emptyCpuMs > 0 ? s.cpuMedian / r.emptyCpuMs : 0.0);
             if (name == "title") continue;
             if (s.median / r.emptyMs > worstMedian) {
                 worstMedian = s.median / r.emptyMs;

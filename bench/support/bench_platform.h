@@ -1,0 +1,39 @@
+// What the game benchmark needs of the system it runs on: process clocks and
+// memory, child processes, a scratch folder, and a bare OpenGL window as the
+// floor the game is measured against. One file per system.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace benchos {
+
+// CPU time of the whole process (every thread, the driver's included), in ms.
+double processCpuMs();
+// The most memory the process has held resident so far, in KB.
+long peakMemoryKb();
+// From the process's start to now, in ms.
+double msSinceProcessStart();
+void sleepSeconds(int seconds);
+// Sets a variable of this process's environment (read by the kit with getenv).
+void setVariable(const char* name, const char* value);
+// This program with the given arguments, as a command line for openCommand.
+std::string selfCommand(const std::string& arguments);
+// One argument quoted for that command line.
+std::string quoted(const std::string& argument);
+// A child process whose standard output is read; closeCommand gives its exit
+// status (0 for success).
+std::FILE* openCommand(const std::string& command);
+int closeCommand(std::FILE* pipe);
+// A new empty folder for one run; refuses (false) with why.
+bool makeScratchFolder(std::filesystem::path& out, std::string& why);
+// Makes `data` visible as `into` (a link where the system allows it, else a copy).
+bool provideData(const std::filesystem::path& data, const std::filesystem::path& into, std::string& why);
+// False with why when there is nothing to open a window on.
+bool canOpenWindows(std::string& why);
+// A bare window of 1200 x 600 with an OpenGL 3.3 core context, cleared and
+// presented once; prints "<ms since start> <peak KB>". Exit status 0 if it opened.
+int bareWindow();
+
+}  // namespace benchos

@@ -1,0 +1,136 @@
+// The benchmark's system calls on Windows, and its bare window through Win32
+// and WGL, as the game's own backend makes it.
+#include "bench_platform.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+namespace benchos {
+
+namespace {
+
+double fileTimeMs(const FILETIME& t) {
+    ULARGE_INTEGER v;
+    v.LowPart = t.dwLowDateTime;
+    v.HighPart = t.dwHighDateTime;
+    return static_cast<double>(v.QuadPart) / 10000.0;   // 100 ns units
+}
+
+}  // namespace
+
+double processCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    return fileTimeMs(kernel) + fileTimeMs(user);
+}
+
+long peakMemoryKb() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+}
+
+double msSinceProcessStart() {
+    FILETIME created, exited, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    GetSystemTimePreciseAsFileTime(&now);
+    return fileTimeMs(now) - fileTimeMs(created);
+}
+
+void sleepSeconds(int seconds) { Sleep(static_cast<DWORD>(seconds) * 1000); }
+
+void setVariable(const char* name, const char* value) { _putenv_s(name, value); }
+
+std::string selfCommand(const std::string& arguments) {
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    // cmd.exe drops the outer quotes of a command line that starts with one.
+    return "\"\"" + std::string(self, n) + "\" " + arguments + "\"";
+}
+
+std::string quoted(const std::string& argument) { return "\"" + argument + "\""; }
+
+std::FILE* openCommand(const std::string& command) { return _popen(command.c_str(), "r"); }
+int closeCommand(std::FILE* pipe) { return _pclose(pipe); }
+
+bool makeScratchFolder(std::filesystem::path& out, std::string& why) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        why = "no temporary folder: " + ec.message();
+        return false;
+    }
+    for (unsigned i = 0; i < 1000; ++i) {
+        const std::filesystem::path p =
+            base / ("game_bench-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i));
+        if (std::filesystem::create_directory(p, ec)) {
+            out = p;
+            return true;
+        }
+    }
+    why = "cannot make a working folder in " + base.string();
+    return false;
+}
+
+// Links need a privilege most accounts lack: DATA is copied (9 MB).
+bool provideData(const std::filesystem::path& data, const std::filesystem::path& into, std::string& why) {
+    std::error_code ec;
+    std::filesystem::copy(data, into, std::filesystem::copy_options::recursive, ec);
+    if (ec) why = "cannot copy DATA into " + into.parent_path().string() + ": " + ec.message();
+    return !ec;
+}
+
+bool canOpenWindows(std::string&) { return true; }
+
+int bareWindow() {
+    WNDCLASSW wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"game_bench bare window";
+    RegisterClassW(&wc);
+    RECT frame{0, 0, 1200, 600};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowW(wc.lpszClassName, L"bare", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                                CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+    if (window == nullptr) return 1;
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cDepthBits = 24;
+    if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd)) return 1;
+    HGLRC legacy = wglCreateContext(dc);
+    if (legacy == nullptr || !wglMakeCurrent(dc, legacy)) return 1;
+    using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
+    const auto create = reinterpret_cast<CreateContextAttribs>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+    // WGL_CONTEXT_MAJOR/MINOR_VERSION_ARB 3.3, WGL_CONTEXT_PROFILE_MASK_ARB core.
+    const int attributes[] = {0x2091, 3, 0x2092, 3, 0x9126, 0x1, 0};
+    HGLRC context = create != nullptr ? create(dc, nullptr, attributes) : nullptr;
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(legacy);
+    if (context == nullptr || !wglMakeCurrent(dc, context)) return 1;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SwapBuffers(dc);
+    glFinish();
+    std::printf("%.1f %ld\n", msSinceProcessStart(), peakMemoryKb());
+    std::fflush(stdout);
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    return 0;
+}
+
+}  // namespace benchos
