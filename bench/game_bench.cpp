@@ -636,7 +636,8 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s%s; pacing off, 1200 x 600\n", results[0].renderer.c_str(),
                 std::getenv("GALLIUM_NOOP") ? " (GALLIUM_NOOP: CPU share only)" : "");
     std::printf("ms per frame; in brackets, times the empty frame (clear + present) of the same view's run;\n"
-                "cpu: the process's CPU time per frame (all threads), which a busy machine disturbs least\n");
+                "cpu: the process's CPU time per frame (all threads), which a busy machine disturbs least\n"
+                "(0 where the system counts it in coarser steps than a frame, as Wine does)\n");
     std::printf("%-22s %7s %15s %15s %15s %8s %15s\n", "", "frames", "median", "p99", "max", ">16.7ms", "cpu median");
     double worstMedian = 0, worstP99 = 0;
     std::string worstMedianAt, worstP99At;
