@@ -310,6 +310,9 @@ public:
         char name[64];
         std::snprintf(name, sizeof name, "stage%d-%s-%s.bmp", s_.stageIndex + 1, kViewNames[o_.view], moment);
         const std::string path = (fs::path(o_.pictures) / name).string();
+        // Captures never replace a file: a moment seen twice keeps its last picture.
+        std::error_code ec;
+        fs::remove(path, ec);
         if (kit::SaveDrawScreen(0, 0, 1200, 600, path.c_str(), 0, 80, 1, -1) != 0)
             refuse("cannot write " + path);
     }
