@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +249,18 @@ TEST(SaveRecord, AFailedWriteAtShutdownKeepsTheOldSave) {
 // from a zero record, says so once, appends its score board entry, and
 // leaves the save exactly as it was.
 TEST(SaveRecord, AnUnreadableSaveIsNeverWrittenOver) {
+    auto writeRecordOfAnEarlierRun = [] {
+        std::vector<unsigned char> save(240, 0);
+        const double high = 12345.0;
+        std::memcpy(save.data() + 8, &high, 8);
+        setPlayCountIn(save, 7);
+        writeBytes(kSaveFileName, save);
+    };
+#ifdef _WIN32
+    // Another program (a virus scanner, a sync client) holding the save open
+    // and sharing it with nobody, for the whole run.
+    static HANDLE heldSave = INVALID_HANDLE_VALUE;
+#endif
     struct Case {
         const char* name;
         std::function<bool()> arrange;   // false: cannot be arranged here, skip the case
@@ -254,17 +269,23 @@ TEST(SaveRecord, AnUnreadableSaveIsNeverWrittenOver) {
         {"a folder where the save belongs",
          [] { return fs::create_directory(kSaveFileName); }, kFolderReadError},
         {"no read permission",
-         [] {
-             std::vector<unsigned char> save(240, 0);
-             const double high = 12345.0;
-             std::memcpy(save.data() + 8, &high, 8);
-             setPlayCountIn(save, 7);
-             writeBytes(kSaveFileName, save);
+         [&] {
+             writeRecordOfAnEarlierRun();
              ::chmod(kSaveFileName, 0200);
              // Permission bits do not stop root.
              return ::access(kSaveFileName, R_OK) != 0;
          },
          "Permission denied"},
+#ifdef _WIN32
+        {"held open without sharing by another program",
+         [&] {
+             writeRecordOfAnEarlierRun();
+             heldSave = CreateFileA(kSaveFileName, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+             return heldSave != INVALID_HANDLE_VALUE;
+         },
+         "Permission denied"},
+#endif
     };
     int arranged = 0;
     for (const Case& c : cases) {
@@ -298,6 +319,12 @@ TEST(SaveRecord, AnUnreadableSaveIsNeverWrittenOver) {
             EXPECT_EQ(fs::file_size(kSaveFileName), sizeBefore);
         }
         EXPECT_EQ(fs::last_write_time(kSaveFileName), timeBefore);
+#ifdef _WIN32
+        if (heldSave != INVALID_HANDLE_VALUE) {
+            CloseHandle(heldSave);
+            heldSave = INVALID_HANDLE_VALUE;
+        }
+#endif
         EXPECT_TRUE(temporaryFiles().empty());
         const std::vector<unsigned char> board = fileBytes(kScoreBoardFileName);
         EXPECT_NE(std::string(board.begin(), board.end()).find("-----1\x89\xF1"), std::string::npos)
