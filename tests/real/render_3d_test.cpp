@@ -214,6 +214,73 @@ TEST_F(Render3D, FaceTurnedTowardsTheLightIsLitFaceTurnedAwayOnlyAmbient) {
     EXPECT_GT(lit.r, dark.r + 80);
 }
 
+// A square of side 100 facing -z, cut into 5 x 5 cells (50 triangles, as
+// many as the models drawn by the hundred): the top four rows in one
+// emissive colour, the bottom row in another.
+std::string gridModel(const char* top, const char* bottom) {
+    std::string s = kHeader;
+    s += "Material 2 {\r\n";
+    for (const char* colour : {top, bottom}) {
+        s += "\t\"m\" shader(3) col(";
+        s += colour;
+        s += " 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n";
+    }
+    s += "}\r\nObject \"grid\" {\r\n\tvertex 36 {\r\n";
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i)
+            s += "\t\t" + std::to_string(-50 + 20 * i) + " " + std::to_string(-50 + 20 * j) + " 0\r\n";
+    s += "\t}\r\n\tface 25 {\r\n";
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const int a = j * 6 + i, b = a + 1, c = a + 7, d = a + 6;
+            // Outward normal to -z, as squareModel(true) turns its corners.
+            s += "\t\t4 V(" + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d) + " " +
+                 std::to_string(a) + ") M(" + (j == 0 ? "1" : "0") + ")\r\n";
+        }
+    s += "\t}\r\n}\r\nEof\r\n";
+    return s;
+}
+
+// A model of many faces that all turn outwards is drawn from the front
+// only, and where it is a few pixels across it is drawn as one face in the
+// average colour of what it shows: the picture of its many triangles at a
+// fraction of their cost.
+TEST_F(Render3D, ManyFacedModelsCullTheirBackAndTurnIntoAStandInFarAway) {
+    const int model = loadModelText("render_grid.mqo", gridModel("1.000 0.000 0.000", "0.000 0.000 1.000"));
+    ASSERT_GE(model, 0x20000);
+    lookFromFront();
+    kit::setModelPosition(model, Vec3{-150, 0, 0});
+    kit::drawModel(model);
+    kit::setModelPosition(model, Vec3{150, 0, 0});
+    kit::setModelRotation(model, Vec3{0, 3.14159265f, 0});   // its back to the camera
+    kit::drawModel(model);
+    auto screen = readScreen();
+    const double k = pixelsPerUnit(500);
+    EXPECT_EQ(at(screen, static_cast<int>(600 - 150 * k), 300).r, 255);
+    EXPECT_EQ(at(screen, static_cast<int>(600 - 150 * k), static_cast<int>(300 + 40 * k)).b, 255) << "bottom row";
+    const Rgb back = at(screen, static_cast<int>(600 + 150 * k), 300);
+    EXPECT_EQ(back.r + back.g + back.b, 0) << "back faces culled";
+
+    // 15000 away the square is about 6 pixels across: every pixel of it is
+    // the mix of four parts red and one part blue.
+    kit::clearDrawScreen();
+    kit::setModelRotation(model, Vec3{0, 0, 0});
+    kit::setModelPosition(model, Vec3{0, 0, 14500});
+    kit::drawModel(model);
+    screen = readScreen();
+    int inked = 0;
+    for (int y = 290; y < 310; ++y)
+        for (int x = 590; x < 610; ++x) {
+            const Rgb p = at(screen, x, y);
+            if (p.r + p.g + p.b == 0) continue;
+            ++inked;
+            EXPECT_NEAR(p.r, 204, 4) << x << ", " << y;
+            EXPECT_NEAR(p.b, 51, 4) << x << ", " << y;
+        }
+    EXPECT_GE(inked, 9);
+    EXPECT_LE(inked, 64);
+}
+
 TEST_F(Render3D, ModelsDrawEveryPlacementWithTheirRotationAndIgnoreTheBlendState) {
     const int model = loadModelText("render_place.mqo",
         squareModel(true, "col(1.000 0.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)"));

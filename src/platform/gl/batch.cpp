@@ -32,6 +32,7 @@ void updateCamera() {
                                                             static_cast<float>(kScreenHeight),
                                             g.nearClip, g.farClip);
     g.viewProj = glmath::multiply(proj, view);
+    g.projYScale = proj.m[5];
     // Clip planes from the rows of the matrix: w ± x, w ± y, w ± z >= 0.
     const float* m = g.viewProj.m;
     for (int p = 0; p < 6; ++p) {
@@ -156,7 +157,7 @@ void flushAll() {
 }
 
 void discardPending() {
-    for (int m : g.pendingModels) g.models[m].pending = 0;
+    for (int m : g.pendingModels) g.models[m].pending = g.models[m].pendingFar = 0;
     g.pendingModels.clear();
     g.instanceCount = 0;
     g.flatCount = 0;

@@ -31,6 +31,7 @@
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                \
     X(PFNGLCREATESHADERPROC, CreateShader)                                  \
+    X(PFNGLCULLFACEPROC, CullFace)                                          \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                      \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                \
@@ -47,6 +48,7 @@
     X(PFNGLENABLEPROC, Enable)                                              \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)            \
     X(PFNGLFINISHPROC, Finish)                                              \
+    X(PFNGLFRONTFACEPROC, FrontFace)                                        \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)            \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                  \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                      \
@@ -120,6 +122,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glCompileShader ::glkit::gl.CompileShader
 #define glCreateProgram ::glkit::gl.CreateProgram
 #define glCreateShader ::glkit::gl.CreateShader
+#define glCullFace ::glkit::gl.CullFace
 #define glDeleteBuffers ::glkit::gl.DeleteBuffers
 #define glDeleteFramebuffers ::glkit::gl.DeleteFramebuffers
 #define glDeleteProgram ::glkit::gl.DeleteProgram
@@ -136,6 +139,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glEnable ::glkit::gl.Enable
 #define glEnableVertexAttribArray ::glkit::gl.EnableVertexAttribArray
 #define glFinish ::glkit::gl.Finish
+#define glFrontFace ::glkit::gl.FrontFace
 #define glFramebufferRenderbuffer ::glkit::gl.FramebufferRenderbuffer
 #define glFramebufferTexture2D ::glkit::gl.FramebufferTexture2D
 #define glGenBuffers ::glkit::gl.GenBuffers

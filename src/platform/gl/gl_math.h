@@ -69,4 +69,18 @@ inline Mat4 perspectiveLH(float fovY, float aspect, float nearZ, float farZ) {
     return r;
 }
 
+// Column-major like the rest; the sign tells whether the map keeps orientation.
+inline float determinant(const Mat4& a) {
+    const float* m = a.m;
+    auto minor3 = [&](int c0, int c1, int c2, int r0, int r1, int r2) {
+        auto at = [&](int c, int r) { return m[c * 4 + r]; };
+        return at(c0, r0) * (at(c1, r1) * at(c2, r2) - at(c1, r2) * at(c2, r1)) -
+               at(c1, r0) * (at(c0, r1) * at(c2, r2) - at(c0, r2) * at(c2, r1)) +
+               at(c2, r0) * (at(c0, r1) * at(c1, r2) - at(c0, r2) * at(c1, r1));
+    };
+    // Expansion along row 3.
+    return -m[3] * minor3(1, 2, 3, 0, 1, 2) + m[7] * minor3(0, 2, 3, 0, 1, 2) -
+           m[11] * minor3(0, 1, 3, 0, 1, 2) + m[15] * minor3(0, 1, 2, 0, 1, 2);
+}
+
 }  // namespace glkit::glmath

@@ -131,11 +131,141 @@ bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<GpuVertex>&
     return true;
 }
 
+// See GpuModel::winding. Triangles too small to have a turn are left out.
+int windingOf(const std::vector<GpuVertex>& v) {
+    int agree = 0, disagree = 0;
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+        float e1[3], e2[3], n[3] = {0, 0, 0};
+        for (int c = 0; c < 3; ++c) {
+            e1[c] = v[i + 1].position[c] - v[i].position[c];
+            e2[c] = v[i + 2].position[c] - v[i].position[c];
+            n[c] = v[i].normal[c] + v[i + 1].normal[c] + v[i + 2].normal[c];
+        }
+        const float g[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        const float dot = g[0] * n[0] + g[1] * n[1] + g[2] * n[2];
+        const float lengths = std::sqrt((g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) *
+                                        (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+        if (!(lengths > 1e-12f)) continue;
+        // Normals within about 60 degrees of the face count; smoothing may
+        // tilt them, a face drawn from its back would not be this close.
+        if (dot > 0.5f * lengths) ++agree;
+        else if (dot < -0.5f * lengths) ++disagree;
+        else return 0;
+    }
+    if (agree > 0 && disagree == 0) return 1;
+    if (disagree > 0 && agree == 0) return -1;
+    return 0;
+}
+
+// Small models with more triangles than two boxes have their back faces
+// culled and get a stand-in.
+constexpr std::size_t kCulledAbove = 24;
+// Cells per side of the grid each side of the model is looked at through.
+constexpr int kLookGrid = 24;
+
+// Appends the stand-in's triangles to `v`: for each side of the bounds, the
+// triangles facing that way are laid on a grid as seen from that side, the
+// nearest kept in each cell, and the face takes the average of their
+// lighting terms. Sides nothing faces (a face left out of the model) stay open.
+GpuChunk appendStandIn(std::vector<GpuVertex>& v, std::size_t modelVertices) {
+    float lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+        lo[c] = hi[c] = v[0].position[c];
+        for (std::size_t i = 0; i < modelVertices; ++i) {
+            lo[c] = std::min(lo[c], v[i].position[c]);
+            hi[c] = std::max(hi[c], v[i].position[c]);
+        }
+    }
+    GpuChunk chunk{static_cast<GLint>(v.size()), 0, {0, 0, 0}, 0};
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+        for (int side = 0; side < 2; ++side) {
+            const float sign = side ? 1.0f : -1.0f;
+            // Nearest triangle per cell, seen from outside this side.
+            std::vector<float> depth(kLookGrid * kLookGrid, -1e30f);
+            std::vector<int> owner(kLookGrid * kLookGrid, -1);
+            for (std::size_t t = 0; t + 2 < modelVertices; t += 3) {
+                float n[3];
+                for (int c = 0; c < 3; ++c) n[c] = v[t].normal[c] + v[t + 1].normal[c] + v[t + 2].normal[c];
+                const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (!(len > 0) || n[axis] * sign < 0.5f * len) continue;
+                const float* p[3] = {v[t].position, v[t + 1].position, v[t + 2].position};
+                for (int gy = 0; gy < kLookGrid; ++gy)
+                    for (int gx = 0; gx < kLookGrid; ++gx) {
+                        const float pu = lo[u] + (hi[u] - lo[u]) * (gx + 0.5f) / kLookGrid;
+                        const float pw = lo[w] + (hi[w] - lo[w]) * (gy + 0.5f) / kLookGrid;
+                        // Barycentric test in the (u, w) plane.
+                        const float d = (p[1][u] - p[0][u]) * (p[2][w] - p[0][w]) -
+                                        (p[2][u] - p[0][u]) * (p[1][w] - p[0][w]);
+                        if (std::fabs(d) < 1e-12f) continue;
+                        const float b1 = ((pu - p[0][u]) * (p[2][w] - p[0][w]) -
+                                          (p[2][u] - p[0][u]) * (pw - p[0][w])) / d;
+                        const float b2 = ((p[1][u] - p[0][u]) * (pw - p[0][w]) -
+                                          (pu - p[0][u]) * (p[1][w] - p[0][w])) / d;
+                        if (b1 < 0 || b2 < 0 || b1 + b2 > 1) continue;
+                        const float height =
+                            sign * (p[0][axis] + b1 * (p[1][axis] - p[0][axis]) + b2 * (p[2][axis] - p[0][axis]));
+                        const int cell = gy * kLookGrid + gx;
+                        if (height > depth[static_cast<std::size_t>(cell)]) {
+                            depth[static_cast<std::size_t>(cell)] = height;
+                            owner[static_cast<std::size_t>(cell)] = static_cast<int>(t);
+                        }
+                    }
+            }
+            GpuVertex face{};
+            int seen = 0;
+            for (int o : owner) {
+                if (o < 0) continue;
+                ++seen;
+                for (int c = 0; c < 3; ++c) {
+                    face.diffuse[c] += v[static_cast<std::size_t>(o)].diffuse[c];
+                    face.base[c] += v[static_cast<std::size_t>(o)].base[c];
+                }
+                for (int c = 0; c < 4; ++c) face.specular[c] += v[static_cast<std::size_t>(o)].specular[c];
+            }
+            if (seen == 0) continue;
+            for (int c = 0; c < 3; ++c) {
+                face.diffuse[c] /= static_cast<float>(seen);
+                face.base[c] /= static_cast<float>(seen);
+            }
+            for (int c = 0; c < 4; ++c) face.specular[c] /= static_cast<float>(seen);
+            face.normal[axis] = sign;
+            // Two triangles turning counter-clockwise about the outward normal.
+            const float cu[4] = {lo[u], hi[u], hi[u], lo[u]}, cw[4] = {lo[w], lo[w], hi[w], hi[w]};
+            GpuVertex corner[4];
+            for (int k = 0; k < 4; ++k) {
+                corner[k] = face;
+                corner[k].position[axis] = side ? hi[axis] : lo[axis];
+                corner[k].position[u] = cu[k];
+                corner[k].position[w] = cw[k];
+            }
+            const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+            for (int k : order[side ? 0 : 1]) v.push_back(corner[k]);
+        }
+    }
+    chunk.count = static_cast<GLsizei>(v.size()) - chunk.first;
+    return chunk;
+}
+
 }  // namespace
 
 bool uploadModel(const MqoModel& source, GpuModel& out) {
     std::vector<GpuVertex> ordered;
     if (!arrangeModel(source, out, ordered)) return false;
+    // Only the small models drawn by the hundred (blocks, coins) are culled:
+    // a large one (a backdrop) may be a shell seen from inside, and a model of
+    // a few faces (a sign, a card) may be meant to be seen from either side.
+    out.winding = out.chunks.size() == 1 && ordered.size() / 3 > kCulledAbove ? windingOf(ordered) : 0;
+    // The stand-in is culled like the model, so only one for a model that can be.
+    const std::size_t modelVertices = ordered.size();
+    if (out.winding != 0) {
+        out.standIn = appendStandIn(ordered, modelVertices);
+        // Its faces turn like the model's.
+        if (out.winding < 0)
+            for (std::size_t i = modelVertices; i + 2 < ordered.size(); i += 3)
+                std::swap(ordered[i + 1], ordered[i + 2]);
+    }
     out.visible.assign(out.chunks.size(), {0.0f, 0});
     glGenVertexArrays(1, &out.vao);
     glGenBuffers(1, &out.vbo);
@@ -183,17 +313,20 @@ GpuModel* modelOf(int handle) {
 void flushModels() {
     if (g.instanceCount == 0) return;
     // Group the collected instances by model.
+    // Each model's instances together, those drawn as its stand-in last.
     int base = 0;
     for (int m : g.pendingModels) {
-        g.models[m].pendingBase = base;
-        base += g.models[m].pending;
-        g.models[m].pending = 0;
+        GpuModel& model = g.models[m];
+        model.pendingBase = base;
+        base += model.pending;
+        model.nearCount = model.pending - model.pendingFar;
+        model.pending = model.pendingFar = 0;   // counted again as they are placed
     }
     for (int i = 0; i < g.instanceCount; ++i) {
         GpuModel& model = g.models[g.instances[i].model];
-        std::memcpy(&g.instanceStaging[static_cast<std::size_t>(model.pendingBase + model.pending) * 12],
+        const int slot = g.instances[i].far ? model.nearCount + model.pendingFar++ : model.pending++;
+        std::memcpy(&g.instanceStaging[static_cast<std::size_t>(model.pendingBase + slot) * 12],
                     g.instances[i].rows, sizeof g.instances[i].rows);
-        ++model.pending;
     }
     glUseProgram(g.modelProgram);
     glDisable(GL_BLEND);
@@ -204,13 +337,30 @@ void flushModels() {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(g.instanceCount) * 12 * sizeof(float);
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.instanceStaging.data());
+    // Which turn on the screen faces the eye: the camera's matrix keeps or
+    // reverses orientation by the sign of its determinant (the perspective
+    // divide never changes it), and the instances only rotate and move.
+    const bool reversing = glmath::determinant(g.viewProj) < 0.0f;
     for (int m : g.pendingModels) {
         GpuModel& model = g.models[m];
+        if (model.winding == 0) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace((model.winding > 0) == reversing ? GL_CCW : GL_CW);
+        }
         glBindVertexArray(model.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
         if (model.chunks.size() == 1) {
-            pointInstances(model.pendingBase);
-            drawChunk(model.chunks[0], model.pending);
+            if (model.pending > 0) {
+                pointInstances(model.pendingBase);
+                drawChunk(model.chunks[0], model.pending);
+            }
+            if (model.pendingFar > 0) {
+                pointInstances(model.pendingBase + model.pending);
+                drawChunk(model.standIn, model.pendingFar);
+            }
         } else {
             // Large models (backdrops) are drawn a few times a frame: their pieces
             // are culled, and drawn nearest first so the depth test spares the rest.
@@ -234,8 +384,9 @@ void flushModels() {
                     drawChunk(model.chunks[static_cast<std::size_t>(model.visible[k].second)], 1);
             }
         }
-        model.pending = 0;
+        model.pending = model.pendingFar = 0;
     }
+    glDisable(GL_CULL_FACE);
     g.pendingModels.clear();
     g.instanceCount = 0;
 }

@@ -45,6 +45,12 @@ struct GpuChunk {
     float radius;
 };
 
+// Below this size on the screen (the bounding sphere's diameter, in pixels)
+// a model is drawn as its stand-in: a block is then about four pixels
+// across, too small to show its panels, and its dozens of triangles cost a
+// software rasteriser as much as a large one.
+constexpr float kStandInPixels = 7.0f;
+
 struct GpuModel {
     GLuint vao = 0;
     GLuint vbo = 0;
@@ -52,10 +58,21 @@ struct GpuModel {
     std::vector<std::pair<float, int>> visible;  // scratch for the flush, sized like chunks
     float centre[3] = {0, 0, 0};    // model-space bounding sphere
     float radius = 0.0f;
+    // +1 when every triangle's corners turn counter-clockwise about its
+    // normals (seen from the side the normals point to), -1 when all turn the
+    // other way; 0 when they disagree. A model that agrees throughout lights
+    // only the faces its normals show, so its back faces can be culled.
+    int winding = 0;
     float position[3] = {0, 0, 0};
     float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major 3x3
+    // A box over the model's bounds whose faces carry the average look of
+    // what the model shows from each side: drawn in its place where it is
+    // only a few pixels across (count 0: the model has none).
+    GpuChunk standIn{0, 0, {0, 0, 0}, 0};
     int pending = 0;       // instances collected since the last flush
     int pendingBase = 0;   // first instance of this model in the staging order
+    int pendingFar = 0;    // of those, drawn as the stand-in (after the others)
+    int nearCount = 0;     // scratch for the flush
 };
 
 struct GpuImage {
@@ -66,6 +83,7 @@ struct GpuImage {
 
 struct Instance {
     int model;
+    bool far;        // drawn as the model's stand-in
     float rows[12];  // 3x4 world transform, row-major
 };
 
@@ -101,6 +119,7 @@ struct Renderer {
     float target[3] = {0, 0, 1};
     float nearClip = 10.0f;
     float farClip = 10000.0f;
+    float projYScale = 1.0f;   // 1 / tan(half the vertical field of view)
     Mat4 viewProj = glmath::identity();
     float frustum[6][4] = {};
     Mat4 screenMatrix = glmath::identity();
