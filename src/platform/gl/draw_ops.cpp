@@ -215,14 +215,14 @@ int drawModel(int model) {
     if (g.instanceCount == glkit::kMaxInstances) glkit::flushModels();
     glkit::Instance& inst = g.instances[static_cast<std::size_t>(g.instanceCount++)];
     inst.model = model - glkit::kModelHandleBase;
-    inst.far = false;
+    inst.distant = false;
     if (m->standIn.count > 0) {
         // The bounding sphere's size on the screen (the camera's focal length
         // in pixels is the projection's y scale times half the picture height).
         const float dx = centre[0] - g.eye[0], dy = centre[1] - g.eye[1], dz = centre[2] - g.eye[2];
         const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         const float focal = g.projYScale * glkit::kScreenHeight * 0.5f;
-        inst.far = distance > 0.0f && 2.0f * m->radius * focal < glkit::kStandInPixels * distance;
+        inst.distant = distance > 0.0f && 2.0f * m->radius * focal < glkit::kStandInPixels * distance;
     }
     for (int row = 0; row < 3; ++row) {
         inst.rows[row * 4 + 0] = r[row * 3 + 0];
@@ -231,7 +231,7 @@ int drawModel(int model) {
         inst.rows[row * 4 + 3] = m->position[row];
     }
     if (m->pending++ == 0) g.pendingModels.push_back(inst.model);
-    if (inst.far) ++m->pendingFar;
+    if (inst.distant) ++m->pendingFar;
     return 0;
 }
 

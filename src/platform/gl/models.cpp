@@ -324,7 +324,7 @@ void flushModels() {
     }
     for (int i = 0; i < g.instanceCount; ++i) {
         GpuModel& model = g.models[g.instances[i].model];
-        const int slot = g.instances[i].far ? model.nearCount + model.pendingFar++ : model.pending++;
+        const int slot = g.instances[i].distant ? model.nearCount + model.pendingFar++ : model.pending++;
         std::memcpy(&g.instanceStaging[static_cast<std::size_t>(model.pendingBase + slot) * 12],
                     g.instances[i].rows, sizeof g.instances[i].rows);
     }

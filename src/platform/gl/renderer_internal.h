@@ -83,7 +83,7 @@ struct GpuImage {
 
 struct Instance {
     int model;
-    bool far;        // drawn as the model's stand-in
+    bool distant;    // drawn as the model's stand-in
     float rows[12];  // 3x4 world transform, row-major
 };
 
