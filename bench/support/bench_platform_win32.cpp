@@ -1,5 +1,5 @@
-// The benchmark's system calls on Windows, and its bare window through Win32
-// and WGL, as the game's own backend makes it.
+// The benchmark's system calls on Windows, and its bare window: Win32 and the
+// backend's own WGL context, without the kit.
 #include "bench_platform.h"
 
 #include <windows.h>
@@ -8,6 +8,9 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "platform/win32/win32_internal.h"
 
 namespace benchos {
 
@@ -100,35 +103,17 @@ int bareWindow() {
                                 CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                 nullptr, wc.hInstance, nullptr);
     if (window == nullptr) return 1;
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 24;
-    if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd)) return 1;
-    HGLRC legacy = wglCreateContext(dc);
-    if (legacy == nullptr || !wglMakeCurrent(dc, legacy)) return 1;
-    using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
-    const auto create = reinterpret_cast<CreateContextAttribs>(
-        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
-    // WGL_CONTEXT_MAJOR/MINOR_VERSION_ARB 3.3, WGL_CONTEXT_PROFILE_MASK_ARB core.
-    const int attributes[] = {0x2091, 3, 0x2092, 3, 0x9126, 0x1, 0};
-    HGLRC context = create != nullptr ? create(dc, nullptr, attributes) : nullptr;
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(legacy);
-    if (context == nullptr || !wglMakeCurrent(dc, context)) return 1;
+    // The OpenGL 3.3 core context exactly as the game's backend makes it.
+    winkit::GlContext context;
+    std::string why;
+    if (!winkit::createGlContext(window, context, why)) return 1;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SwapBuffers(dc);
+    SwapBuffers(context.dc);
     glFinish();
     std::printf("%.1f %ld\n", msSinceProcessStart(), peakMemoryKb());
     std::fflush(stdout);
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(context);
-    ReleaseDC(window, dc);
+    winkit::destroyGlContext(window, context);
     DestroyWindow(window);
     return 0;
 }

@@ -33,9 +33,9 @@ struct Sink {
     }
     // One conversion by the C library, written straight into what is left.
     template <typename T>
-    void print(const char* spec, T value) {
+    void print(const char* directive, T value) {
         const std::size_t r = room();
-        const int n = std::snprintf(r > 0 ? out + len : nullptr, r, spec, value);
+        const int n = std::snprintf(r > 0 ? out + len : nullptr, r, directive, value);
         if (n > 0) len += static_cast<std::size_t>(n);
     }
     void finish() {
@@ -203,70 +203,70 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
         ++p;
 
         // One conversion for the C library, width and precision as numbers.
-        char spec[40];
+        char directive[40];
         int sl = 0;
-        spec[sl++] = '%';
-        if (f.left) spec[sl++] = '-';
-        if (f.plus) spec[sl++] = '+';
-        if (f.space) spec[sl++] = ' ';
-        if (f.zero) spec[sl++] = '0';
-        if (f.alt) spec[sl++] = '#';
-        if (width >= 0) sl += std::snprintf(spec + sl, sizeof spec - sl, "%d", width);
-        if (precision >= 0) sl += std::snprintf(spec + sl, sizeof spec - sl, ".%d", precision);
+        directive[sl++] = '%';
+        if (f.left) directive[sl++] = '-';
+        if (f.plus) directive[sl++] = '+';
+        if (f.space) directive[sl++] = ' ';
+        if (f.zero) directive[sl++] = '0';
+        if (f.alt) directive[sl++] = '#';
+        if (width >= 0) sl += std::snprintf(directive + sl, sizeof directive - sl, "%d", width);
+        if (precision >= 0) sl += std::snprintf(directive + sl, sizeof directive - sl, ".%d", precision);
         const bool integer = std::strchr("diuxXo", conv) != nullptr;
         const bool fixed = conv == 'f' || conv == 'F';   // printed from a double here
         if (integer && length[0] == 'L') {
-            spec[sl++] = 'l';   // what glibc makes of %Ld
-            spec[sl++] = 'l';
+            directive[sl++] = 'l';   // what glibc makes of %Ld
+            directive[sl++] = 'l';
         } else if (!fixed) {
-            for (int i = 0; length[i]; ++i) spec[sl++] = length[i];
+            for (int i = 0; length[i]; ++i) directive[sl++] = length[i];
         }
-        spec[sl++] = conv;
-        spec[sl] = '\0';
+        directive[sl++] = conv;
+        directive[sl] = '\0';
 
         // Each argument is taken at its real size.
         const char l0 = length[0], l1 = length[1];
         const bool ll = (l0 == 'l' && l1 == 'l') || l0 == 'L';
         switch (conv) {
         case 'd': case 'i':
-            if (ll) sink.print(spec, va_arg(args, long long));
-            else if (l0 == 'l') sink.print(spec, va_arg(args, long));
-            else if (l0 == 'j') sink.print(spec, va_arg(args, std::intmax_t));
-            else if (l0 == 'z') sink.print(spec, va_arg(args, std::make_signed_t<std::size_t>));
-            else if (l0 == 't') sink.print(spec, va_arg(args, std::ptrdiff_t));
-            else sink.print(spec, va_arg(args, int));
+            if (ll) sink.print(directive, va_arg(args, long long));
+            else if (l0 == 'l') sink.print(directive, va_arg(args, long));
+            else if (l0 == 'j') sink.print(directive, va_arg(args, std::intmax_t));
+            else if (l0 == 'z') sink.print(directive, va_arg(args, std::make_signed_t<std::size_t>));
+            else if (l0 == 't') sink.print(directive, va_arg(args, std::ptrdiff_t));
+            else sink.print(directive, va_arg(args, int));
             break;
         case 'u': case 'x': case 'X': case 'o':
-            if (ll) sink.print(spec, va_arg(args, unsigned long long));
-            else if (l0 == 'l') sink.print(spec, va_arg(args, unsigned long));
-            else if (l0 == 'j') sink.print(spec, va_arg(args, std::uintmax_t));
-            else if (l0 == 'z') sink.print(spec, va_arg(args, std::size_t));
+            if (ll) sink.print(directive, va_arg(args, unsigned long long));
+            else if (l0 == 'l') sink.print(directive, va_arg(args, unsigned long));
+            else if (l0 == 'j') sink.print(directive, va_arg(args, std::uintmax_t));
+            else if (l0 == 'z') sink.print(directive, va_arg(args, std::size_t));
             else if (l0 == 't')
-                sink.print(spec, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
-            else sink.print(spec, va_arg(args, unsigned int));
+                sink.print(directive, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
+            else sink.print(directive, va_arg(args, unsigned int));
             break;
         case 'c':
             if (l0 == 'l') {
                 // A wint_t narrower than int (Windows) arrives promoted to int.
                 using Passed = std::conditional_t<(sizeof(std::wint_t) < sizeof(int)), int, std::wint_t>;
-                sink.print(spec, static_cast<std::wint_t>(va_arg(args, Passed)));
+                sink.print(directive, static_cast<std::wint_t>(va_arg(args, Passed)));
             }
-            else sink.print(spec, va_arg(args, int));
+            else sink.print(directive, va_arg(args, int));
             break;
         case 'f': case 'F': {
             const double v = l0 == 'L' ? static_cast<double>(va_arg(args, long double))
                                        : va_arg(args, double);
             if (std::isfinite(v)) emitFixed(sink, v, precision < 0 ? 6 : precision, f, width);
-            else sink.print(spec, v);
+            else sink.print(directive, v);
             break;
         }
         case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-            if (l0 == 'L') sink.print(spec, va_arg(args, long double));
-            else sink.print(spec, va_arg(args, double));
+            if (l0 == 'L') sink.print(directive, va_arg(args, long double));
+            else sink.print(directive, va_arg(args, double));
             break;
         case 's':
             if (l0 == 'l') {
-                sink.print(spec, va_arg(args, const wchar_t*));
+                sink.print(directive, va_arg(args, const wchar_t*));
             } else {
                 const char* s = va_arg(args, const char*);
                 if (!s) s = "(null)";
@@ -283,7 +283,7 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
             }
             break;
         case 'p':
-            sink.print(spec, va_arg(args, void*));
+            sink.print(directive, va_arg(args, void*));
             break;
         case 'n':
             (void)va_arg(args, void*);  // never written: a format must not write memory

@@ -270,8 +270,23 @@ def unused_display():
     raise Failure("no unused display number")
 
 
+PLAY_COUNT_AT = 168   # offset of the play count in the 240-byte save
+
+
+def write_save(path, plays, scores=None):
+    """Writes a 240-byte save of earlier runs: the play count and, for each
+    offset in `scores`, a double; every other byte zero. Returns the bytes."""
+    record = bytearray(240)
+    for offset, value in (scores or {}).items():
+        struct.pack_into("<d", record, offset, value)
+    struct.pack_into("<i", record, PLAY_COUNT_AT, plays)
+    with open(path, "wb") as f:
+        f.write(record)
+    return bytes(record)
+
+
 def save_play_count(folder):
-    return struct.unpack_from("<i", folder.read(SAVE), 168)[0]
+    return struct.unpack_from("<i", folder.read(SAVE), PLAY_COUNT_AT)[0]
 
 
 def board_entries(folder):

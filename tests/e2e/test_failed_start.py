@@ -8,16 +8,12 @@ import struct
 import subprocess
 
 from e2e_support import (BOARD, SAVE, WorkFolder, board_entries, check, run, save_play_count,
-                         sjis, unused_display)
+                         sjis, unused_display, write_save)
 
 
 def fails_and_says(args, name, changes, words):
     folder = WorkFolder(args.data)
-    old = bytearray(240)
-    struct.pack_into("<d", old, 0, 55555.0)
-    struct.pack_into("<i", old, 168, 3)
-    with open(folder.file(SAVE), "wb") as f:
-        f.write(old)
+    write_save(folder.file(SAVE), 3, {0: 55555.0})
     environment = dict(os.environ)
     environment.pop("WAYLAND_DISPLAY", None)
     environment.pop("SDL_VIDEODRIVER", None)

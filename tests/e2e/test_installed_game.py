@@ -10,7 +10,7 @@ import struct
 import subprocess
 import tempfile
 
-from e2e_support import BOARD, SAVE, check, listing, play_title_and_close, run
+from e2e_support import BOARD, SAVE, check, listing, play_title_and_close, run, write_save
 
 APP_ID = "org.kestravon.Kestravon"
 PLAY_COUNT = 168
@@ -94,11 +94,7 @@ def test(args):
         xdg = os.path.join(base, "xdg")
         folder = os.path.join(xdg, "kestravon")
         os.makedirs(folder)
-        earlier = bytearray(240)
-        struct.pack_into("<di", earlier, 0, 98765.0, 0)
-        struct.pack_into("<i", earlier, PLAY_COUNT, 41)
-        with open(os.path.join(folder, SAVE), "wb") as f:
-            f.write(earlier)
+        write_save(os.path.join(folder, SAVE), 41, {0: 98765.0})
         told = play_title_and_close(binary, start, {"HOME": home, "XDG_DATA_HOME": xdg})
         check(told == [], "unexpected messages: %r" % told)
         with open(os.path.join(folder, SAVE), "rb") as f:

@@ -6,7 +6,6 @@ refused model never costs the memory its expansion would have."""
 
 import os
 import resource
-import struct
 import time
 
 from e2e_support import SAVE, Game, WorkFolder, check, run, save_play_count

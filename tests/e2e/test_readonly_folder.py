@@ -4,11 +4,10 @@ was there is left exactly as it was."""
 
 import os
 import shutil
-import struct
 import tempfile
 import time
 
-from e2e_support import SAVE, Game, check, run
+from e2e_support import SAVE, Game, check, run, write_save
 
 
 def test(args):
@@ -22,11 +21,7 @@ def test(args):
         binary = os.path.join(game_dir, "kestravon")
         shutil.copy2(args.game, binary)
         shutil.copytree(args.data, os.path.join(work, "DATA"))
-        old_save = bytearray(240)
-        struct.pack_into("<d", old_save, 0, 123456.0)
-        struct.pack_into("<i", old_save, 168, 41)
-        with open(os.path.join(work, SAVE), "wb") as f:
-            f.write(old_save)
+        old_save = write_save(os.path.join(work, SAVE), 41, {0: 123456.0})
         for root, dirs, files in os.walk(base):
             for d in dirs:
                 os.chmod(os.path.join(root, d), 0o555)

@@ -11,16 +11,12 @@ import struct
 import time
 
 from e2e_support import (BOARD, SAVE, Game, WorkFolder, board_entries, check, run,
-                         save_play_count, sjis)
+                         save_play_count, sjis, write_save)
 
 
 def ends_like_a_close(args, name, signals, before_signal):
     folder = WorkFolder(args.data)
-    old = bytearray(240)
-    struct.pack_into("<d", old, 8, 4321.0)
-    struct.pack_into("<i", old, 168, 20)
-    with open(folder.file(SAVE), "wb") as f:
-        f.write(old)
+    write_save(folder.file(SAVE), 20, {8: 4321.0})
     game = Game(args.game, folder.path)
     try:
         game.wait_window()

@@ -6,17 +6,13 @@ import struct
 import time
 
 from e2e_support import (BOARD, SAVE, Game, WorkFolder, XServer, board_entries, check, run,
-                         save_play_count)
+                         save_play_count, write_save)
 
 
 def test(args):
     folder = WorkFolder(args.data)
     # A save with records of earlier runs.
-    old = bytearray(240)
-    struct.pack_into("<d", old, 0, 98765.0)
-    struct.pack_into("<i", old, 168, 7)
-    with open(folder.file(SAVE), "wb") as f:
-        f.write(old)
+    old = write_save(folder.file(SAVE), 7, {0: 98765.0})
     server = XServer()
     first = Game(args.game, folder.path)
     second = None

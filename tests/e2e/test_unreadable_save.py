@@ -5,11 +5,10 @@ writes over the save, although the folder would let it."""
 
 import os
 import shutil
-import struct
 import tempfile
 import time
 
-from e2e_support import BOARD, SAVE, Game, check, run, sjis
+from e2e_support import BOARD, SAVE, Game, check, run, sjis, write_save
 
 NOBODY = 65534
 
@@ -24,11 +23,7 @@ def test(args):
         work = os.path.join(base, "work")
         shutil.copytree(args.data, os.path.join(work, "DATA"))
         save_path = os.path.join(work, SAVE)
-        save = bytearray(240)
-        struct.pack_into("<d", save, 8, 12345.0)
-        struct.pack_into("<i", save, 168, 7)
-        with open(save_path, "wb") as f:
-            f.write(save)
+        save = write_save(save_path, 7, {8: 12345.0})
 
         command = binary
         if os.geteuid() == 0:

@@ -11,7 +11,7 @@ import time
 from Xlib import X
 
 from e2e_support import (BOARD, HEIGHT, SAVE, TITLE, WIDTH, Failure, Game, WorkFolder, check, run,
-                         sjis)
+                         sjis, write_save)
 
 
 def shown_window_titled(game, timeout):
@@ -33,10 +33,7 @@ def shown_window_titled(game, timeout):
 
 def test(args):
     folder = WorkFolder(args.data)
-    record = bytearray(240)
-    record[168:172] = struct.pack("<i", 7)   # the play count
-    with open(folder.file(SAVE), "wb") as save:
-        save.write(record)
+    write_save(folder.file(SAVE), 7)
     game = Game(args.game, folder.path,
                 env={"MESA_GL_VERSION_OVERRIDE": "3.0", "MESA_GLSL_VERSION_OVERRIDE": "130"})
     try:

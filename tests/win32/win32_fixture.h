@@ -50,6 +50,22 @@ inline std::uint32_t littleEndian(const std::vector<std::uint8_t>& b, std::size_
     return v;
 }
 
+// lParam of a key message as the keyboard driver fills it.
+inline LPARAM keyLParam(unsigned scan, bool extended, bool up, bool alt = false) {
+    std::uint32_t v = 1u | (scan << 16);
+    if (extended) v |= 1u << 24;
+    if (alt) v |= 1u << 29;
+    if (up) v |= 3u << 30;
+    return static_cast<LPARAM>(v);
+}
+
+// A key message posted to the game's window as Windows would send it.
+inline void postKey(UINT message, WPARAM virtualKey, unsigned scan, bool extended = false) {
+    const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+    const bool alt = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+    ASSERT_TRUE(PostMessageW(winkit::window(), message, virtualKey, keyLParam(scan, extended, up, alt)));
+}
+
 // The kit is started once for the whole program: one window, as in the game.
 class KitEnvironment : public ::testing::Environment {
 public:

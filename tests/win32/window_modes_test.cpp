@@ -11,19 +11,6 @@
 
 namespace {
 
-LPARAM keyLParam(unsigned scan, bool up, bool alt) {
-    std::uint32_t v = 1u | (scan << 16);
-    if (alt) v |= 1u << 29;
-    if (up) v |= 3u << 30;
-    return static_cast<LPARAM>(v);
-}
-
-void post(UINT message, WPARAM virtualKey, unsigned scan) {
-    const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
-    const bool alt = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
-    ASSERT_TRUE(PostMessageW(winkit::window(), message, virtualKey, keyLParam(scan, up, alt)));
-}
-
 SIZE clientSize() {
     RECT client{};
     GetClientRect(winkit::window(), &client);
@@ -34,8 +21,8 @@ class WindowModes : public Win32KitTest {
 protected:
     void TearDown() override {
         if (!(GetWindowLongW(winkit::window(), GWL_STYLE) & WS_CAPTION)) {
-            post(WM_KEYDOWN, VK_F11, 0x57);
-            post(WM_KEYUP, VK_F11, 0x57);
+            postKey(WM_KEYDOWN, VK_F11, 0x57);
+            postKey(WM_KEYUP, VK_F11, 0x57);
             kit::processMessages();
         }
         setClientSize(kScreenWidth, kScreenHeight);
@@ -115,8 +102,8 @@ TEST_F(WindowModes, FullScreenTakesTheMonitorHidesThePointerAndComesBack) {
     GetWindowRect(window, &before);
 
     // Alt+Enter: the Enter of the switch is not the game's.
-    post(WM_SYSKEYDOWN, VK_MENU, 0x38);
-    post(WM_SYSKEYDOWN, VK_RETURN, 0x1C);
+    postKey(WM_SYSKEYDOWN, VK_MENU, 0x38);
+    postKey(WM_SYSKEYDOWN, VK_RETURN, 0x1C);
     ASSERT_EQ(kit::processMessages(), 0);
     EXPECT_EQ(kit::keyDown(kit::kKeyEnter), 0);
     MONITORINFO monitor{};
@@ -135,14 +122,14 @@ TEST_F(WindowModes, FullScreenTakesTheMonitorHidesThePointerAndComesBack) {
               TRUE);
     EXPECT_EQ(GetCursor(), nullptr);
 
-    post(WM_SYSKEYUP, VK_RETURN, 0x1C);
-    post(WM_KEYUP, VK_MENU, 0x38);
+    postKey(WM_SYSKEYUP, VK_RETURN, 0x1C);
+    postKey(WM_KEYUP, VK_MENU, 0x38);
     ASSERT_EQ(kit::processMessages(), 0);
     // Enter pressed on its own is the game's again.
-    post(WM_KEYDOWN, VK_RETURN, 0x1C);
+    postKey(WM_KEYDOWN, VK_RETURN, 0x1C);
     ASSERT_EQ(kit::processMessages(), 0);
     EXPECT_EQ(kit::keyDown(kit::kKeyEnter), 1);
-    post(WM_KEYUP, VK_RETURN, 0x1C);
+    postKey(WM_KEYUP, VK_RETURN, 0x1C);
     ASSERT_EQ(kit::processMessages(), 0);
 
     // The picture fills the monitor's height or width, centred.
@@ -163,8 +150,8 @@ TEST_F(WindowModes, FullScreenTakesTheMonitorHidesThePointerAndComesBack) {
     EXPECT_EQ(c.height, kScreenHeight);
 
     // F11 brings the window back where it was, with its frame.
-    post(WM_KEYDOWN, VK_F11, 0x57);
-    post(WM_KEYUP, VK_F11, 0x57);
+    postKey(WM_KEYDOWN, VK_F11, 0x57);
+    postKey(WM_KEYUP, VK_F11, 0x57);
     ASSERT_EQ(kit::processMessages(), 0);
     EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
     GetWindowRect(window, &now);
@@ -177,12 +164,12 @@ TEST_F(WindowModes, FullScreenTakesTheMonitorHidesThePointerAndComesBack) {
 // A held F11 repeats in the keyboard; only the first press switches.
 TEST_F(WindowModes, KeyRepeatsDoNotSwitchBackAndForth) {
     HWND window = winkit::window();
-    post(WM_KEYDOWN, VK_F11, 0x57);
+    postKey(WM_KEYDOWN, VK_F11, 0x57);
     for (int i = 0; i < 3; ++i)
-        PostMessageW(window, WM_KEYDOWN, VK_F11, static_cast<LPARAM>(1u | (0x57u << 16) | (1u << 30)));
+        PostMessageW(window, WM_KEYDOWN, VK_F11, keyLParam(0x57, false, false) | (1 << 30));
     ASSERT_EQ(kit::processMessages(), 0);
     EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
-    post(WM_KEYUP, VK_F11, 0x57);
+    postKey(WM_KEYUP, VK_F11, 0x57);
     ASSERT_EQ(kit::processMessages(), 0);
 }
 

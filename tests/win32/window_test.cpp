@@ -45,21 +45,6 @@ int runHelperIfAsked() {
 }
 [[maybe_unused]] const int helperRan = runHelperIfAsked();
 
-// lParam of a key message as the keyboard driver fills it.
-LPARAM keyLParam(unsigned scan, bool extended, bool up, bool alt = false) {
-    std::uint32_t v = 1u | (scan << 16);
-    if (extended) v |= 1u << 24;
-    if (alt) v |= 1u << 29;
-    if (up) v |= 3u << 30;
-    return static_cast<LPARAM>(v);
-}
-
-void postKey(UINT message, WPARAM virtualKey, unsigned scan, bool extended = false) {
-    const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
-    const bool alt = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
-    ASSERT_TRUE(PostMessageW(winkit::window(), message, virtualKey, keyLParam(scan, extended, up, alt)));
-}
-
 // Runs this program in a helper mode and returns its exit code.
 DWORD runHelper(const char* mode) {
     SetEnvironmentVariableA(kHelperVariable, mode);

@@ -312,8 +312,7 @@ GpuModel* modelOf(int handle) {
 
 void flushModels() {
     if (g.instanceCount == 0) return;
-    // Group the collected instances by model.
-    // Each model's instances together, those drawn as its stand-in last.
+    // Group the collected instances by model, those drawn as its stand-in last.
     int base = 0;
     for (int m : g.pendingModels) {
         GpuModel& model = g.models[m];

@@ -434,6 +434,16 @@ int failStart(const std::string& cause) {
     return -1;
 }
 
+std::wstring wideFrom(UINT codePage, const std::string& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
 }  // namespace
 
 namespace winkit {
@@ -443,24 +453,10 @@ bool isRunning() { return sys().running; }
 
 std::wstring wideFromShiftJis(const std::string& shiftJis) {
     constexpr UINT kShiftJisCodePage = 932;
-    if (shiftJis.empty()) return {};
-    const int size = static_cast<int>(shiftJis.size());
-    const int length = MultiByteToWideChar(kShiftJisCodePage, 0, shiftJis.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(kShiftJisCodePage, 0, shiftJis.data(), size, wide.data(), length);
-    return wide;
+    return wideFrom(kShiftJisCodePage, shiftJis);
 }
 
-std::wstring wideFromUtf8(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
-}
+std::wstring wideFromUtf8(const std::string& utf8) { return wideFrom(CP_UTF8, utf8); }
 
 void tellPlayer(const std::string& utf8Line) {
     if (HANDLE err = GetStdHandle(STD_ERROR_HANDLE); err != nullptr && err != INVALID_HANDLE_VALUE) {
