@@ -214,10 +214,10 @@ TEST_F(Render3D, FaceTurnedTowardsTheLightIsLitFaceTurnedAwayOnlyAmbient) {
     EXPECT_GT(lit.r, dark.r + 80);
 }
 
-// A square of side 100 facing -z, cut into 5 x 5 cells (50 triangles, as
-// many as the models drawn by the hundred): the top four rows in one
-// emissive colour, the bottom row in another.
-std::string gridModel(const char* top, const char* bottom) {
+// A square of side 100 facing -z, cut into `cells` x `cells` squares (5 x 5:
+// 50 triangles, as many as the models drawn by the hundred): the top rows
+// in one emissive colour, the bottom row in another.
+std::string gridModel(const char* top, const char* bottom, int cells = 5) {
     std::string s = kHeader;
     s += "Material 2 {\r\n";
     for (const char* colour : {top, bottom}) {
@@ -225,14 +225,16 @@ std::string gridModel(const char* top, const char* bottom) {
         s += colour;
         s += " 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n";
     }
-    s += "}\r\nObject \"grid\" {\r\n\tvertex 36 {\r\n";
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i)
-            s += "\t\t" + std::to_string(-50 + 20 * i) + " " + std::to_string(-50 + 20 * j) + " 0\r\n";
-    s += "\t}\r\n\tface 25 {\r\n";
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 5; ++i) {
-            const int a = j * 6 + i, b = a + 1, c = a + 7, d = a + 6;
+    const int side = cells + 1;
+    const double step = 100.0 / cells;
+    s += "}\r\nObject \"grid\" {\r\n\tvertex " + std::to_string(side * side) + " {\r\n";
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            s += "\t\t" + std::to_string(-50 + step * i) + " " + std::to_string(-50 + step * j) + " 0\r\n";
+    s += "\t}\r\n\tface " + std::to_string(cells * cells) + " {\r\n";
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
             // Outward normal to -z, as squareModel(true) turns its corners.
             s += "\t\t4 V(" + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d) + " " +
                  std::to_string(a) + ") M(" + (j == 0 ? "1" : "0") + ")\r\n";
@@ -279,6 +281,25 @@ TEST_F(Render3D, ManyFacedModelsCullTheirBackAndTurnIntoAStandInFarAway) {
         }
     EXPECT_GE(inked, 9);
     EXPECT_LE(inked, 64);
+}
+
+// A large model (a backdrop, cut into pieces culled on their own) whose
+// faces all turn one way is drawn from the front only as well: seen from
+// behind, nothing of it is drawn.
+TEST_F(Render3D, LargeModelsCullTheirBackToo) {
+    const int model = loadModelText("render_big_grid.mqo", gridModel("1.000 0.000 0.000", "0.000 0.000 1.000", 40));
+    ASSERT_GE(model, 0x20000);
+    lookFromFront();
+    kit::setModelPosition(model, Vec3{-150, 0, 0});
+    kit::drawModel(model);
+    kit::setModelPosition(model, Vec3{150, 0, 0});
+    kit::setModelRotation(model, Vec3{0, 3.14159265f, 0});
+    kit::drawModel(model);
+    const auto screen = readScreen();
+    const double k = pixelsPerUnit(500);
+    EXPECT_EQ(at(screen, static_cast<int>(600 - 150 * k), 300).r, 255) << "front drawn";
+    const Rgb back = at(screen, static_cast<int>(600 + 150 * k), 300);
+    EXPECT_EQ(back.r + back.g + back.b, 0) << "back faces culled";
 }
 
 TEST_F(Render3D, ModelsDrawEveryPlacementWithTheirRotationAndIgnoreTheBlendState) {
@@ -331,8 +352,9 @@ TEST_F(Render3D, ModelReachingIntoTheViewIsDrawnAndDepthTestedAgainstPolygons) {
 
 // A wide wall of 60 columns x 40 rows of quads, 100 x 5 units each, between
 // x = -3000 and 3000, y = -100 and 100: large enough to be drawn in culled
-// pieces. Even columns use the red material, odd ones the blue.
-std::string wallModel() {
+// pieces. Even columns use the red material, odd ones the blue. It faces the
+// camera of lookFromFront, or away from it.
+std::string wallModel(bool towardsCamera) {
     std::string s = kHeader;
     s += "Material 2 {\r\n"
          "\t\"red\" col(1.000 0.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)\r\n"
@@ -345,16 +367,21 @@ std::string wallModel() {
     for (int r = 0; r < 40; ++r)
         for (int c = 0; c < 60; ++c) {
             const int v = r * 61 + c;
-            s += "\t\t4 V(" + std::to_string(v) + " " + std::to_string(v + 61) + " " + std::to_string(v + 62) + " " +
-                 std::to_string(v + 1) + ") M(" + std::to_string(c % 2) + ")\r\n";
+            const int turn[4] = {v, v + 61, v + 62, v + 1};
+            s += "\t\t4 V(";
+            for (int i = 0; i < 4; ++i) s += std::to_string(turn[towardsCamera ? 3 - i : i]) + (i < 3 ? " " : "");
+            s += ") M(" + std::to_string(c % 2) + ")\r\n";
         }
     s += "\t}\r\n}\r\nEof\r\n";
     return s;
 }
 
 TEST_F(Render3D, LargeModelIsDrawnWholeWhereverItIsSeenFrom) {
-    const int wall = loadModelText("render_wall.mqo", wallModel());
+    const int wall = loadModelText("render_wall.mqo", wallModel(true));
     ASSERT_GE(wall, 0x20000);
+    // Turned round, the wall built facing away faces the camera.
+    const int backwards = loadModelText("render_wall_back.mqo", wallModel(false));
+    ASSERT_GE(backwards, 0x20000);
     struct Case {
         const char* name;
         float shiftX;     // model position x
@@ -362,11 +389,12 @@ TEST_F(Render3D, LargeModelIsDrawnWholeWhereverItIsSeenFrom) {
     } const cases[] = {{"centred", 0, 0}, {"shifted", 1234, 0}, {"turned round", -777, 3.14159265f}};
     const double k = pixelsPerUnit(500);
     for (const Case& c : cases) {
+        const int model = c.turnY != 0 ? backwards : wall;
         kit::clearDrawScreen();
         lookFromFront();
-        kit::setModelPosition(wall, Vec3{c.shiftX, 0, 0});
-        kit::setModelRotation(wall, Vec3{0, c.turnY, 0});
-        kit::drawModel(wall);
+        kit::setModelPosition(model, Vec3{c.shiftX, 0, 0});
+        kit::setModelRotation(model, Vec3{0, c.turnY, 0});
+        kit::drawModel(model);
         const auto screen = readScreen();
         int checked = 0;
         for (int px = 2; px < 1200; px += 7) {

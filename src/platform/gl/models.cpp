@@ -158,8 +158,8 @@ int windingOf(const std::vector<GpuVertex>& v) {
     return 0;
 }
 
-// Small models with more triangles than two boxes have their back faces
-// culled and get a stand-in.
+// Models with more triangles than two boxes have their back faces culled;
+// the small ones get a stand-in as well.
 constexpr std::size_t kCulledAbove = 24;
 // Cells per side of the grid each side of the model is looked at through.
 constexpr int kLookGrid = 24;
@@ -253,13 +253,15 @@ GpuChunk appendStandIn(std::vector<GpuVertex>& v, std::size_t modelVertices) {
 bool uploadModel(const MqoModel& source, GpuModel& out) {
     std::vector<GpuVertex> ordered;
     if (!arrangeModel(source, out, ordered)) return false;
-    // Only the small models drawn by the hundred (blocks, coins) are culled:
-    // a large one (a backdrop) may be a shell seen from inside, and a model of
-    // a few faces (a sign, a card) may be meant to be seen from either side.
-    out.winding = out.chunks.size() == 1 && ordered.size() / 3 > kCulledAbove ? windingOf(ordered) : 0;
-    // The stand-in is culled like the model, so only one for a model that can be.
+    // A model whose faces all turn one way is drawn from the front only: a
+    // software rasteriser pays for every back face it fills, also those the
+    // front hides. A model of a few faces (a sign, a card) may be meant to be
+    // seen from either side and is left as it is.
+    out.winding = ordered.size() / 3 > kCulledAbove ? windingOf(ordered) : 0;
+    // The stand-in is culled like the model, so only the small models drawn
+    // by the hundred (one piece) get one.
     const std::size_t modelVertices = ordered.size();
-    if (out.winding != 0) {
+    if (out.winding != 0 && out.chunks.size() == 1) {
         out.standIn = appendStandIn(ordered, modelVertices);
         // Its faces turn like the model's.
         if (out.winding < 0)
