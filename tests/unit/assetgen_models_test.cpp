@@ -142,7 +142,7 @@ TEST_P(AssetgenBackdrop, FillsEveryViewAboutOnce) {
                                                       << height << " lag " << lag);
                     const Coverage c = coverage(m, cameraFor(view, height, lag), distance, 160);
                     EXPECT_GE(c.filled, view == kFirstPerson ? 0.97 : 0.999);
-                    EXPECT_LE(c.layers, 2.7);
+                    EXPECT_LE(c.layers, 2.0);
                 }
 }
 

@@ -1,7 +1,7 @@
 // What the game's three cameras see of a backdrop model, worked out on the
 // CPU: a small rasteriser that counts, for every pixel of a coarse grid over
-// the 2:1 picture, how many of the model's triangles land on it between the
-// near and the far clip plane. No GL: the cameras and the projection are the
+// the 2:1 picture, how many of the model's triangles facing the camera land
+// on it between the near and the far clip plane. No GL: the cameras and the projection are the
 // game's (left-handed look-at, 60 degree vertical field of view, clip 10 to
 // 20000), the model stands at (-distance, 0, 2000) as the game places it.
 #pragma once
@@ -81,6 +81,15 @@ inline Coverage coverage(const MqoModel& model, const Camera& camera, double dis
 
     std::vector<int> count(static_cast<std::size_t>(width * height), 0);
     for (std::size_t i = 0; i + 2 < model.vertices.size(); i += 3) {
+        // A face turned away from the camera is culled, as the renderer does
+        // with a model whose faces all turn one way.
+        const float* p0 = model.vertices[i].position;
+        const double toEye[3] = {camera.eye[0] - (p0[0] - distance), camera.eye[1] - p0[1],
+                                 camera.eye[2] - (p0[2] + 2000.0)};
+        double facing = 0;
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) facing += model.vertices[i + k].normal[c] * toEye[c];
+        if (facing <= 0) continue;
         std::vector<V3> poly{toView(model.vertices[i].position), toView(model.vertices[i + 1].position),
                              toView(model.vertices[i + 2].position)};
         poly = clip(poly, kNear, true);
@@ -104,7 +113,7 @@ inline Coverage coverage(const MqoModel& model, const Camera& camera, double dis
         const int y1 = std::min(height - 1, static_cast<int>(std::floor(maxY - 0.5)));
         if (x0 > x1 || y0 > y1) continue;
         // The clipped polygon is convex: a centre is inside when it is on the
-        // same side of every edge (either winding; faces are not culled).
+        // same side of every edge (either winding).
         for (int py = y0; py <= y1; ++py)
             for (int px = x0; px <= x1; ++px) {
                 const double cx = px + 0.5, cy = py + 0.5;

@@ -282,18 +282,22 @@ std::vector<Band> skyBands(const std::vector<SkyStop>& stops, int steps) {
 }
 
 // The sky bands on one wall, cut away below `floor` (the top edge of what is
-// painted in front of the wall) in pieces of kSkyPiece: a little sky behind
-// the painting is cheaper to draw than a band cut to every edge of it.
+// painted in front of the wall) in pieces `piece` wide: a little sky behind
+// the painting is cheaper to draw than a band cut to every edge of it. A
+// roofline of steps is cut in narrower pieces than a ridge, whose lows are
+// close to its highs.
 constexpr double kSkyPiece = 1500.0;
+constexpr double kRooflinePiece = 600.0;
 
-void skyWall(Mesh& m, const Side& side, const std::vector<Band>& bands, const Skyline& floor, Palette& paint) {
+void skyWall(Mesh& m, const Side& side, const std::vector<Band>& bands, const Skyline& floor, Palette& paint,
+             double piece = kSkyPiece) {
     const double z = side.wallZ();
     const Vec facing = side.towardsCourse();
     // The lowest edge of the painting in each piece.
-    const int pieces = static_cast<int>(std::ceil((kRoomRight - kRoomLeft) / kSkyPiece));
+    const int pieces = static_cast<int>(std::ceil((kRoomRight - kRoomLeft) / piece));
     std::vector<double> low(static_cast<std::size_t>(pieces), kCeilingY);
     auto lower = [&](double x, double y) {
-        const int i = std::clamp(static_cast<int>((x - kRoomLeft) / kSkyPiece), 0, pieces - 1);
+        const int i = std::clamp(static_cast<int>((x - kRoomLeft) / piece), 0, pieces - 1);
         low[static_cast<std::size_t>(i)] = std::min(low[static_cast<std::size_t>(i)], y - kOverlap);
     };
     for (std::size_t i = 0; i + 1 < floor.points.size(); ++i) {
@@ -301,7 +305,7 @@ void skyWall(Mesh& m, const Side& side, const std::vector<Band>& bands, const Sk
         const P2& b = floor.points[i + 1];
         lower(a[0], std::min(a[1], b[1]));
         // Every piece the segment crosses.
-        for (double x = std::ceil((a[0] - kRoomLeft) / kSkyPiece) * kSkyPiece + kRoomLeft; x < b[0]; x += kSkyPiece) {
+        for (double x = std::ceil((a[0] - kRoomLeft) / piece) * piece + kRoomLeft; x < b[0]; x += piece) {
             lower(x, std::min(a[1], b[1]));
             lower(x - 1.0, std::min(a[1], b[1]));
         }
@@ -316,7 +320,7 @@ void skyWall(Mesh& m, const Side& side, const std::vector<Band>& bands, const Sk
             inRun = false;
         };
         for (int i = 0; i < pieces; ++i) {
-            const double x0 = kRoomLeft + kSkyPiece * i;
+            const double x0 = kRoomLeft + piece * i;
             const double bottom = std::max(band.y0, low[static_cast<std::size_t>(i)]);
             if (inRun && bottom != runBottom) flush(x0);
             if (bottom >= band.y1) continue;
@@ -632,11 +636,13 @@ Skyline paintTowers(Mesh& m, Rng& rng, const Side& side, const std::vector<Tower
                     const int* windowMats, int windowMatCount, double chance) {
     const Vec facing = side.towardsCourse();
     Skyline sky;
-    sky.points.push_back({kRoomLeft, kGroundY});
-    for (const Tower& t : row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const Tower& t = row[i];
+        // Far off, the slit between two towers closes: the tower reaches on to
+        // its neighbour, so the sky behind the row can be cut at its roofs.
+        const double right = i + 1 < row.size() ? row[i + 1].x0 : t.x1;
         // A little wider than the tower, under the sky's cut edge.
-        flatPolygon(m, rect(t.x0 - kOverlap, kGroundY, t.x1 + kOverlap, t.top), side.paintZ(1), facing, bodyMat);
-        sky.points.push_back({t.x0, kGroundY});
+        flatPolygon(m, rect(t.x0 - kOverlap, kGroundY, right + kOverlap, t.top), side.paintZ(1), facing, bodyMat);
         sky.points.push_back({t.x0, t.top});
         if (t.crownTop > t.top) {
             const double c0 = t.x0 + t.crownInset, c1 = t.x1 - t.crownInset;
@@ -647,12 +653,14 @@ Skyline paintTowers(Mesh& m, Rng& rng, const Side& side, const std::vector<Tower
             sky.points.push_back({c1, t.crownTop});
             sky.points.push_back({c1, t.top});
         }
-        sky.points.push_back({t.x1, t.top});
-        sky.points.push_back({t.x1, kGroundY});
+        sky.points.push_back({right, t.top});
         windows(m, rng, t, side.paintZ(2), facing, windowMats, windowMatCount, chance,
                 std::max(kGroundY, t.top - kFarWindowRows));
     }
-    sky.points.push_back({kRoomRight, kGroundY});
+    if (sky.points.back()[0] < kRoomRight) {
+        sky.points.push_back({sky.points.back()[0], kGroundY});
+        sky.points.push_back({kRoomRight, kGroundY});
+    }
     return sky;
 }
 
@@ -718,7 +726,7 @@ Mesh cityBackdrop() {
         const double lit = side.sign > 0 ? 1.0 : 0.4;
         const Skyline skyline = paintTowers(m, rng, side, far, paint(bakedLight(farTower, side.towardsCourse())),
                                             farWindows, 2, side.sign > 0 ? 0.06 : 0.0);
-        skyWall(m, side, bands, skyline, paint);
+        skyWall(m, side, bands, skyline, paint, kRooflinePiece);
         wallStars(m, rng, side, skyline, 350, -600.0, starMats);
         const double nearFrom = side.sign > 0 ? -3600.0 : 0.0;
         buildTowers(m, rng, side, 2000.0, 220.0, towerRow(rng, nearFrom, 54000.0, -1500.0, 700.0, 30.0, 220.0),
