@@ -207,9 +207,11 @@ TEST_F(Render2D, BrokenImagesFailToLoad) {
     EXPECT_EQ(kit::drawImageRotated(0, 0, 1.0, 0.0, 0x20000, 1, 0), -1);
 }
 
-TEST_F(Render2D, TexturedTrianglesMultiplyVertexColourAndKeepDrawingOrder) {
-    const std::uint8_t orange[4] = {200, 100, 50, 255};
-    const unsigned texture = glkit::createTexture(1, 1, orange);
+// The glyph atlas's texture: one byte a texel, drawn as white with that
+// alpha, times the vertex colour; an update shows in later draws only.
+TEST_F(Render2D, CoverageTexturesAreWhiteWithThatAlphaAndKeepDrawingOrder) {
+    const std::uint8_t full = 255;
+    const unsigned texture = glkit::createCoverageTexture(1, 1, &full);
     ASSERT_NE(texture, 0u);
     auto quad = [](float x, float y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         std::vector<glkit::Vertex2D> v;
@@ -218,18 +220,20 @@ TEST_F(Render2D, TexturedTrianglesMultiplyVertexColourAndKeepDrawingOrder) {
         for (int i = 0; i < 6; ++i) v.push_back(glkit::Vertex2D{xs[i], ys[i], 0.5f, 0.5f, r, g, b, 255});
         return v;
     };
-    const auto a = quad(10, 10, 255, 128, 255);
+    const auto a = quad(10, 10, 200, 100, 50);
     const auto b = quad(30, 10, 255, 255, 255);
     const auto c = quad(50, 10, 0, 255, 0);
+    kit::setBlendMode(kit::kBlendAlpha, 255);
     glkit::drawTriangles2D(texture, a.data(), 6);
-    const std::uint8_t blue[4] = {0, 0, 255, 255};
-    glkit::updateTexture(texture, 0, 0, 1, 1, blue);  // later draws only
+    const std::uint8_t twoFifths = 102;
+    glkit::updateCoverageTexture(texture, 0, 0, 1, 1, &twoFifths);  // later draws only
     glkit::drawTriangles2D(texture, b.data(), 6);
     glkit::drawTriangles2D(0, c.data(), 6);          // texture 0: plain white
+    kit::setBlendMode(kit::kBlendNone, 0);
     kit::drawBox(55, 15, 65, 25, kit::colourValue(255, 0, 0), 1);  // over the green quad
     const auto screen = readScreen();
-    expectColour(at(screen, 15, 15), Rgb{200, 50, 50}, 2, "texture times vertex colour");
-    expectColour(at(screen, 35, 15), Rgb{0, 0, 255}, 1, "updated texture");
+    expectColour(at(screen, 15, 15), Rgb{200, 100, 50}, 1, "white texel times vertex colour");
+    expectColour(at(screen, 35, 15), Rgb{102, 102, 102}, 2, "updated coverage blended over black");
     expectColour(at(screen, 52, 12), Rgb{0, 255, 0}, 1, "white texture");
     expectColour(at(screen, 57, 17), Rgb{255, 0, 0}, 0, "box drawn later is on top");
     glkit::deleteTexture(texture);

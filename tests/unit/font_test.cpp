@@ -58,10 +58,11 @@ struct Canvas {
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
                     if (x < 0 || y < 0 || x >= width || y >= height) continue;
-                    const std::size_t t = (static_cast<std::size_t>(ty + y - y0) * atlas.width +
-                                           static_cast<std::size_t>(tx + x - x0)) * 4;
-                    const float a = atlas.rgba[t + 3] / 255.0f;
-                    const float src = atlas.rgba[t] / 255.0f * (tl.r / 255.0f);
+                    const std::size_t t = static_cast<std::size_t>(ty + y - y0) * atlas.width +
+                                          static_cast<std::size_t>(tx + x - x0);
+                    // The texture shows white with alpha = coverage.
+                    const float a = atlas.coverage[t] / 255.0f;
+                    const float src = tl.r / 255.0f;
                     float& dst = grey[static_cast<std::size_t>(y * width + x)];
                     dst = src * a + dst * (1.0f - a);
                 }
@@ -304,8 +305,8 @@ TEST(FontCache, GrowingAtlasKeepsEarlierGlyphs) {
     std::vector<std::uint8_t> pixels;
     for (int y = 0; y < first->fill.h; ++y)
         for (int x = 0; x < first->fill.w; ++x)
-            pixels.push_back(font->atlas.rgba[(static_cast<std::size_t>(first->fill.y + y) * font->atlas.width +
-                                               static_cast<std::size_t>(first->fill.x + x)) * 4 + 3]);
+            pixels.push_back(font->atlas.coverage[static_cast<std::size_t>(first->fill.y + y) * font->atlas.width +
+                                               static_cast<std::size_t>(first->fill.x + x)]);
     const int generation = font->atlas.generation;
     for (char32_t c = U'一'; c < U'一' + 600; ++c) glyphFor(*font, c);
     EXPECT_GT(font->atlas.generation, generation);
@@ -315,8 +316,8 @@ TEST(FontCache, GrowingAtlasKeepsEarlierGlyphs) {
     std::size_t i = 0;
     for (int y = 0; y < first->fill.h; ++y)
         for (int x = 0; x < first->fill.w; ++x)
-            ASSERT_EQ(font->atlas.rgba[(static_cast<std::size_t>(first->fill.y + y) * font->atlas.width +
-                                        static_cast<std::size_t>(first->fill.x + x)) * 4 + 3],
+            ASSERT_EQ(font->atlas.coverage[static_cast<std::size_t>(first->fill.y + y) * font->atlas.width +
+                                        static_cast<std::size_t>(first->fill.x + x)],
                       pixels[i++]);
     // No two entries overlap.
     std::vector<AtlasRect> rects;
@@ -349,12 +350,12 @@ TEST(FontWeight, HeavierThicknessGivesMoreInk) {
         long inkR = 0, inkB = 0;
         for (int y = 0; y < r->fill.h; ++y)
             for (int x = 0; x < r->fill.w; ++x)
-                inkR += regular->atlas.rgba[(static_cast<std::size_t>(r->fill.y + y) * regular->atlas.width +
-                                             static_cast<std::size_t>(r->fill.x + x)) * 4 + 3];
+                inkR += regular->atlas.coverage[static_cast<std::size_t>(r->fill.y + y) * regular->atlas.width +
+                                             static_cast<std::size_t>(r->fill.x + x)];
         for (int y = 0; y < b->fill.h; ++y)
             for (int x = 0; x < b->fill.w; ++x)
-                inkB += bold->atlas.rgba[(static_cast<std::size_t>(b->fill.y + y) * bold->atlas.width +
-                                          static_cast<std::size_t>(b->fill.x + x)) * 4 + 3];
+                inkB += bold->atlas.coverage[static_cast<std::size_t>(b->fill.y + y) * bold->atlas.width +
+                                          static_cast<std::size_t>(b->fill.x + x)];
         EXPECT_GT(inkB, inkR * 11 / 10) << "U+" << std::hex << static_cast<unsigned>(c);
     }
 }

@@ -9,7 +9,7 @@
 
 namespace glkit {
 
-GLuint makeTexture(int width, int height, const void* rgba, GLint filter) {
+GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage) {
     if (width <= 0 || height <= 0) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -20,7 +20,17 @@ GLuint makeTexture(int width, int height, const void* rgba, GLint filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (coverage) {
+        // One byte a texel, read as white with that alpha: a quarter of the
+        // memory of the same texture in RGBA.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
     return texture;
 }
 
@@ -222,19 +232,19 @@ GpuImage* imageOf(int handle) {
     return image.texture ? &image : nullptr;
 }
 
-unsigned createTexture(int width, int height, const void* rgba) {
+unsigned createCoverageTexture(int width, int height, const void* coverage) {
     if (!g.ready) return 0;
     flushPrims();
-    return makeTexture(width, height, rgba, GL_NEAREST);
+    return makeTexture(width, height, coverage, GL_NEAREST, true);
 }
 
-void updateTexture(unsigned texture, int x, int y, int width, int height, const void* rgba) {
-    if (!g.ready || !texture || width <= 0 || height <= 0 || !rgba) return;
+void updateCoverageTexture(unsigned texture, int x, int y, int width, int height, const void* coverage) {
+    if (!g.ready || !texture || width <= 0 || height <= 0 || !coverage) return;
     // Draws still held back were made with the old contents.
     if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RED, GL_UNSIGNED_BYTE, coverage);
 }
 
 void deleteTexture(unsigned texture) {

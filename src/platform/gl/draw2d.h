@@ -6,8 +6,9 @@
 
 namespace glkit {
 
-unsigned createTexture(int width, int height, const void* rgba);   // 0 on failure
-void updateTexture(unsigned texture, int x, int y, int width, int height, const void* rgba);
+// A texture of one byte a texel, sampled as white with alpha = that byte.
+unsigned createCoverageTexture(int width, int height, const void* coverage);   // 0 on failure
+void updateCoverageTexture(unsigned texture, int x, int y, int width, int height, const void* coverage);
 void deleteTexture(unsigned texture);
 void drawTriangles2D(unsigned texture, const Vertex2D* vertices, int vertexCount);
 

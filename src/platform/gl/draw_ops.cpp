@@ -274,6 +274,8 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     if (!file.created()) return file.nameTaken() ? kNameTaken : -1;
     glkit::flushAll();
     const int w = x2 - x1, h = y2 - y1;
+    // Most sessions take no picture: the screen-sized buffer is made on the first.
+    g.readback.resize(static_cast<std::size_t>(glkit::kScreenWidth) * glkit::kScreenHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.offscreen ? g.pictureFbo : 0);
     glReadBuffer(g.offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);

@@ -19,10 +19,7 @@ void GlyphAtlas::init(int atlasWidth, int atlasHeight, int atlasMaxHeight) {
     width = atlasWidth;
     height = atlasHeight;
     maxHeight = std::max(atlasHeight, atlasMaxHeight);
-    rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    // White everywhere: only alpha carries the glyph, so filtering at edges
-    // never darkens the colour.
-    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+    coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     shelfX = shelfY = shelfHeight = 0;
     dirtyTop = 0;
     dirtyBottom = height;
@@ -39,12 +36,7 @@ bool GlyphAtlas::allocate(int w, int h, int& x, int& y) {
     while (shelfY + h + kGap > height) {
         if (height >= maxHeight) return false;
         const int grown = std::min(height * 2, maxHeight);
-        const std::size_t oldBytes = rgba.size();
-        rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(grown) * 4);
-        for (std::size_t i = oldBytes; i < rgba.size(); i += 4) {
-            rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
-            rgba[i + 3] = 0;
-        }
+        coverage.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(grown), 0);
         height = grown;
         dirtyTop = 0;
         dirtyBottom = height;
@@ -57,12 +49,10 @@ bool GlyphAtlas::allocate(int w, int h, int& x, int& y) {
     return true;
 }
 
-void GlyphAtlas::store(int x, int y, int w, int h, const std::uint8_t* coverage) {
-    for (int row = 0; row < h; ++row) {
-        std::uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y + row) * width + x) * 4;
-        const std::uint8_t* src = coverage + static_cast<std::size_t>(row) * w;
-        for (int col = 0; col < w; ++col) dst[col * 4 + 3] = src[col];
-    }
+void GlyphAtlas::store(int x, int y, int w, int h, const std::uint8_t* block) {
+    for (int row = 0; row < h && w > 0; ++row)
+        std::memcpy(coverage.data() + static_cast<std::size_t>(y + row) * width + x,
+                    block + static_cast<std::size_t>(row) * w, static_cast<std::size_t>(w));
     if (h <= 0) return;
     if (dirtyTop == dirtyBottom) {
         dirtyTop = y;

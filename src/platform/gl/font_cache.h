@@ -1,6 +1,6 @@
 // Glyph cache and text layout for one font handle: every glyph is rasterised
 // once by the backend's glyph source (fill and, for outlined fonts, its
-// one-pixel outline) into an RGBA atlas (white, alpha = coverage); laying out a
+// one-pixel outline) into an atlas of coverage (drawn as white with that alpha); laying out a
 // string afterwards only looks glyphs up and writes quads. Pure CPU code; the
 // GL side uploads the atlas.
 #pragma once
@@ -22,7 +22,7 @@ namespace fonttext {
 struct GlyphAtlas {
     int width = 0, height = 0;
     int maxHeight = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> coverage;   // a byte a texel, row by row
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     // Rows changed since the last upload, [dirtyTop, dirtyBottom); empty when equal.
     int dirtyTop = 0, dirtyBottom = 0;
@@ -32,8 +32,8 @@ struct GlyphAtlas {
     // Reserves a w x h rectangle with a one-texel gap; false when even the
     // largest atlas is full.
     bool allocate(int w, int h, int& x, int& y);
-    // Writes coverage as white with alpha = coverage.
-    void store(int x, int y, int w, int h, const std::uint8_t* coverage);
+    // Copies a w x h block of coverage into the atlas.
+    void store(int x, int y, int w, int h, const std::uint8_t* block);
     void clearDirty() { dirtyTop = dirtyBottom = 0; }
 };
 

@@ -267,7 +267,6 @@ bool rendererInit(ProcLoader load, std::string& why) {
     g.instances.assign(kMaxInstances, Instance{});
     g.instanceStaging.assign(static_cast<std::size_t>(kMaxInstances) * 12, 0.0f);
     g.pendingModels.reserve(256);
-    g.readback.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4, 0);
     g.flatCount = g.spaceCount = g.instanceCount = 0;
     g.primKind = PrimKind::None;
 

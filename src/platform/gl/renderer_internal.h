@@ -143,14 +143,15 @@ struct Renderer {
 
     std::vector<GpuModel> models;
     std::vector<GpuImage> images;
-    std::vector<std::uint8_t> readback;  // screen-sized, for captures
+    std::vector<std::uint8_t> readback;  // for captures: made screen-sized by the first one
 };
 
 
 extern Renderer g;
 
 // batch.cpp
-GLuint makeTexture(int width, int height, const void* rgba, GLint filter);
+// RGBA pixels, or (coverage) one byte a texel sampled as white with that alpha.
+GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage = false);
 void updateCamera();
 void resetCamera();
 bool sphereVisible(const float centre[3], float radius);

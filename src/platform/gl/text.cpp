@@ -35,7 +35,7 @@ bool syncTexture(FontSlot& slot) {
     fonttext::GlyphAtlas& atlas = slot.font->atlas;
     if (slot.texture == 0 || slot.textureGeneration != atlas.generation) {
         if (slot.texture != 0) glkit::deleteTexture(slot.texture);
-        slot.texture = glkit::createTexture(atlas.width, atlas.height, atlas.rgba.data());
+        slot.texture = glkit::createCoverageTexture(atlas.width, atlas.height, atlas.coverage.data());
         if (slot.texture == 0) return false;
         slot.textureGeneration = atlas.generation;
         atlas.clearDirty();
@@ -43,10 +43,9 @@ bool syncTexture(FontSlot& slot) {
     }
     if (atlas.dirtyBottom > atlas.dirtyTop) {
         // Whole rows, so the source pixels are one tightly packed block.
-        const std::size_t offset = static_cast<std::size_t>(atlas.dirtyTop) *
-                                   static_cast<std::size_t>(atlas.width) * 4;
-        glkit::updateTexture(slot.texture, 0, atlas.dirtyTop, atlas.width,
-                              atlas.dirtyBottom - atlas.dirtyTop, atlas.rgba.data() + offset);
+        const std::size_t offset = static_cast<std::size_t>(atlas.dirtyTop) * static_cast<std::size_t>(atlas.width);
+        glkit::updateCoverageTexture(slot.texture, 0, atlas.dirtyTop, atlas.width,
+                                     atlas.dirtyBottom - atlas.dirtyTop, atlas.coverage.data() + offset);
         atlas.clearDirty();
     }
     return true;
