@@ -143,7 +143,7 @@ void flushPrims() {
             glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
             const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(Vertex2D);
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.get());
         } else {
             applyDepth3D();
             glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
@@ -151,7 +151,7 @@ void flushPrims() {
             glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
             const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(RibbonVertex);
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.space.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.space.get());
         }
         glDrawArrays(GL_TRIANGLES, 0, count);
     }

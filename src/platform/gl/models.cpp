@@ -337,7 +337,7 @@ void flushModels() {
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(g.instanceCount) * 12 * sizeof(float);
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.instanceStaging.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.instanceStaging.get());
     // Which turn on the screen faces the eye: the camera's matrix keeps or
     // reverses orientation by the sign of its determinant (the perspective
     // divide never changes it), and the instances only rotate and move.

@@ -262,10 +262,10 @@ bool rendererInit(ProcLoader load, std::string& why) {
     glBufferData(GL_ARRAY_BUFFER, kMaxInstances * 12 * sizeof(float), nullptr, GL_STREAM_DRAW);
 
 
-    g.flat.assign(kMax2DVertices, Vertex2D{});
-    g.space.assign(kMax3DVertices, RibbonVertex{});
-    g.instances.assign(kMaxInstances, Instance{});
-    g.instanceStaging.assign(static_cast<std::size_t>(kMaxInstances) * 12, 0.0f);
+    g.flat.reset(new Vertex2D[kMax2DVertices]);
+    g.space.reset(new RibbonVertex[kMax3DVertices]);
+    g.instances.reset(new Instance[kMaxInstances]);
+    g.instanceStaging.reset(new float[static_cast<std::size_t>(kMaxInstances) * 12]);
     g.pendingModels.reserve(256);
     g.flatCount = g.spaceCount = g.instanceCount = 0;
     g.primKind = PrimKind::None;

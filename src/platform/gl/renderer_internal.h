@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -130,15 +131,17 @@ struct Renderer {
     bool primTextureAlpha = true;
     bool primExact = false;   // texels land one to one on pixel centres
     bool primOpaque = true;   // every pixel of the batch has alpha 255
-    std::vector<Vertex2D> flat;      // kMax2DVertices long; flatCount of them in use
+    // The streams below are made with new[] and never cleared: only the pages
+    // a frame writes take memory.
+    std::unique_ptr<Vertex2D[]> flat;      // kMax2DVertices long; flatCount of them in use
     int flatCount = 0;
-    std::vector<RibbonVertex> space;  // kMax3DVertices long; spaceCount in use
+    std::unique_ptr<RibbonVertex[]> space;  // kMax3DVertices long; spaceCount in use
     int spaceCount = 0;
 
     // Pending model instances.
-    std::vector<Instance> instances;  // kMaxInstances long; instanceCount in use
+    std::unique_ptr<Instance[]> instances;  // kMaxInstances long; instanceCount in use
     int instanceCount = 0;
-    std::vector<float> instanceStaging;  // kMaxInstances * 12
+    std::unique_ptr<float[]> instanceStaging;  // kMaxInstances * 12
     std::vector<int> pendingModels;      // models with pending instances, in order of first use
 
     std::vector<GpuModel> models;
