@@ -5,7 +5,8 @@
 // overlay). For every stage x view it prints the median, 99th percentile and
 // maximum frame time and the frames over 16.7 ms, each against the empty
 // frame (clear and present) timed between the play's frames in the same
-// process; the heaviest median against it is the `frame-cost ratio`. Then
+// process; the heaviest median against it is the `frame-cost ratio`. The
+// empty frame's own spread (p99, maximum) shows what the machine alone adds. Then
 // peak memory per view and start-up time against a bare OpenGL window,
 // and the heap allocations of warm frames.
 //
@@ -467,6 +468,7 @@ int playView(const PlayOptions& o) {
         for (int p = 0; p < kPasses; ++p)
             if (!t.pass[p].empty()) std::printf("pass %d %s %.4f\n", st + 1, kPassNames[p], median(t.pass[p]));
     }
+    printRow("floor", player.empty(), player.emptyCpu());
     std::printf("empty %zu %.4f %.4f\n", player.empty().size(), median(player.empty()),
                 median(player.emptyCpu()));
     std::printf("peak_kb %ld\n", peakKb);
@@ -647,10 +649,14 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ViewResult& r = results[i];
         const char* view = kViewTitles[views[i]];
-        std::printf("%-22s %7zu %8.3f %50s %8.3f\n", (std::string(view) + " empty").c_str(), r.emptyCount, r.emptyMs,
-                    "", r.emptyCpuMs);
+        // The floor's own spread is the machine's: its p99 against its median
+        // is how far a busy moment alone lifts any frame.
+        const Summary& spread = r.rows.at("floor");
+        std::printf("%-22s %7zu %8.3f        %8.3f (%4.1f) %8.3f (%4.1f) %8s %8.3f\n",
+                    (std::string(view) + " empty").c_str(), r.emptyCount, r.emptyMs, spread.p99, spread.p99 / r.emptyMs,
+                    spread.max, spread.max / r.emptyMs, "", r.emptyCpuMs);
         for (const auto& [name, s] : r.rows) {
-            if (name.find('.') != std::string::npos) continue;
+            if (name.find('.') != std::string::npos || name == "floor") continue;
             const std::string label = std::string(view) + " " +
                                       (name == "title" ? name : "stage " + name.substr(5));
             std::printf("%-22s %7zu %8.3f (%4.1f) %8.3f (%4.1f) %8.3f (%4.1f) %8d %8.3f (%4.1f)\n", label.c_str(),
