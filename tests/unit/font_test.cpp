@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,15 @@ struct Canvas {
     }
 };
 
+// How many mappings of `file` the process holds.
+int mappingsOf(const std::string& file) {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0) ++count;
+    return count;
+}
+
 }  // namespace
 
 TEST(FontChain, MissingFaceFallsBackToFacesCoveringJapanese) {
@@ -123,6 +133,30 @@ TEST(FontChain, MeiryoUiFallsBackToAProportionalJapaneseFace) {
     if (haveIpa) {
         EXPECT_STREQ(first->family_name, "IPAPGothic");
     }
+}
+
+// The game opens one face in several sizes: they share one mapping of the
+// file, which goes once the last of them is closed.
+TEST(FontChain, SizesOfOneFaceShareOneMappingOfItsFile) {
+    std::string file;
+    {
+        FontRequest request;
+        request.family = "Meiryo UI";
+        std::vector<std::unique_ptr<FontChain>> chains;
+        for (int size : {16, 20, 40}) {
+            request.pixelSize = size;
+            chains.push_back(std::make_unique<FontChain>());
+            ASSERT_TRUE(matchFontChain(request, *chains.back()));
+            ASSERT_NE(sourceFace(*chains.back(), 0), nullptr);
+            GlyphBitmap bm;
+            ASSERT_TRUE(rasteriseGlyph(*chains.back(), findGlyph(*chains.back(), U'記'), bm));
+            EXPECT_GT(ink(bm), 0);
+        }
+        file = chains.front()->sources.front().file;
+        for (const auto& chain : chains) ASSERT_EQ(chain->sources.front().file, file);
+        EXPECT_EQ(mappingsOf(file), 1);
+    }
+    EXPECT_EQ(mappingsOf(file), 0);
 }
 
 TEST(FontChain, JapaneseGlyphIsDrawnNotTheMissingGlyphBox) {

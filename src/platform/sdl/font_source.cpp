@@ -6,6 +6,11 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +25,53 @@ int g_openFaces = 0;
 FT_Library library() {
     if (!g_library && FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
     return g_library;
+}
+
+// Each size of a font opens a face of its own; they all read one shared
+// mapping of the file, so its pages are held once however many sizes the
+// game uses (five sizes of one Japanese face held 5.7 MB where 2.2 do).
+struct FileMapping {
+    std::string path;
+    const FT_Byte* bytes;
+    FT_Long size;
+    int users;
+};
+std::vector<FileMapping> g_mappings;
+
+const FileMapping* mapFontFile(const std::string& path) {
+    for (FileMapping& m : g_mappings)
+        if (m.path == path) {
+            ++m.users;
+            return &m;
+        }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* bytes = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (bytes == MAP_FAILED) return nullptr;
+    g_mappings.push_back({path, static_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(st.st_size), 1});
+    return &g_mappings.back();
+}
+
+void unmapFontFile(const std::string& path) {
+    for (auto m = g_mappings.begin(); m != g_mappings.end(); ++m)
+        if (m->path == path) {
+            if (--m->users == 0) {
+                munmap(const_cast<FT_Byte*>(m->bytes), static_cast<std::size_t>(m->size));
+                g_mappings.erase(m);
+            }
+            return;
+        }
+}
+
+void closeFace(FontSource& s) {
+    FT_Done_Face(s.face);
+    s.face = nullptr;
+    --g_openFaces;
+    unmapFontFile(s.file);
 }
 
 int roundPixels(FT_Pos v26_6) { return static_cast<int>((v26_6 + 32) >> 6); }
@@ -51,10 +103,7 @@ void addStandIns(FcPattern* pattern, const char* family) {
 
 FontChain::~FontChain() {
     for (FontSource& s : sources) {
-        if (s.face) {
-            FT_Done_Face(s.face);
-            --g_openFaces;
-        }
+        if (s.face) closeFace(s);
         if (s.charset) FcCharSetDestroy(s.charset);
     }
 }
@@ -71,20 +120,24 @@ FT_Face sourceFace(FontChain& chain, int source) {
     FontSource& s = chain.sources[static_cast<std::size_t>(source)];
     if (s.face || s.openFailed) return s.face;
     FT_Library lib = library();
-    FT_Face face = nullptr;
-    if (!lib || FT_New_Face(lib, s.file.c_str(), s.faceIndex, &face) != 0) {
+    const FileMapping* file = lib ? mapFontFile(s.file) : nullptr;
+    if (!file) {
+        s.openFailed = true;
+        return nullptr;
+    }
+    if (FT_New_Memory_Face(lib, file->bytes, file->size, s.faceIndex, &s.face) != 0) {
+        s.face = nullptr;
+        unmapFontFile(s.file);
         s.openFailed = true;
         return nullptr;
     }
     ++g_openFaces;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(chain.pixelSize)) != 0) {
-        FT_Done_Face(face);
-        --g_openFaces;
+    if (FT_Set_Pixel_Sizes(s.face, 0, static_cast<FT_UInt>(chain.pixelSize)) != 0) {
+        closeFace(s);
         s.openFailed = true;
         return nullptr;
     }
-    s.face = face;
-    return face;
+    return s.face;
 }
 
 bool matchFontChain(const FontRequest& request, FontChain& chain) {
