@@ -636,6 +636,11 @@ Skyline paintTowers(Mesh& m, Rng& rng, const Side& side, const std::vector<Tower
                     const int* windowMats, int windowMatCount, double chance) {
     const Vec facing = side.towardsCourse();
     Skyline sky;
+    // The skyline runs wall to wall: on the ground where no tower stands.
+    if (row.empty() || row.front().x0 > kRoomLeft) {
+        sky.points.push_back({kRoomLeft, kGroundY});
+        sky.points.push_back({row.empty() ? kRoomLeft : row.front().x0, kGroundY});
+    }
     for (std::size_t i = 0; i < row.size(); ++i) {
         const Tower& t = row[i];
         // Far off, the slit between two towers closes: the tower reaches on to
