@@ -14,7 +14,9 @@ namespace files {
 // disk, and the temporary file then takes the target's place in one step. A
 // reader sees the old file or the new one, never a part. The new file keeps
 // the old one's permissions; a file its owner made read-only is left alone.
-// False on any failure, with the target as it was and no temporary file left.
+// A symbolic link is written through: the file it points at is replaced, in
+// its own folder, and the link stays. False on any failure, with errno
+// saying why, the target as it was and no temporary file left.
 bool replaceWhole(const char* path, const void* bytes, std::size_t size);
 
 enum class Created { New, NameTaken, Failed };
@@ -24,10 +26,14 @@ std::FILE* createNew(const char* path, Created* outcome);
 
 enum class Lock { Held, Busy, Unavailable };
 // An exclusive lock on `path` (created empty when missing), held until
-// releaseLocks or the end of the process, however it ends. Busy: another
-// process holds it. Unavailable: it cannot be created or locked here (a
-// folder the user may not write to, a file system without locks).
+// releaseLocks or the end of the process, however it ends. Deleting the file
+// meanwhile does not free it. Busy: another process holds it. Unavailable:
+// it cannot be created or locked here (a folder the user may not write to, a
+// file system without locks).
 Lock lockExclusive(const char* path);
 void releaseLocks();
+// As releaseLocks, and removes the lock files this process created: for a
+// run that never started, which leaves the folder as it found it.
+void releaseLocksLeavingNothing();
 
 }  // namespace files

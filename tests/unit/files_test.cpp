@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -157,4 +159,97 @@ TEST_F(Files, OneLockHolderAtATime) {
 
     EXPECT_EQ(files::lockExclusive(path("missing/lock").c_str()), files::Lock::Unavailable);
     EXPECT_EQ(files::lockExclusive(""), files::Lock::Unavailable);
+}
+
+// A save kept elsewhere through a symbolic link (a synced folder) is written
+// there: the link stays a link, the file it points at gets the new bytes, and
+// the temporary file is made beside that file, not beside the link. Chains
+// of links and relative targets are followed; a link to a file that does
+// not exist yet creates it.
+TEST_F(Files, ReplaceWholeWritesThroughSymbolicLinks) {
+    fs::create_directories(dir_ / "cloud");
+    fs::create_directories(dir_ / "game");
+    struct Case {
+        const char* what;
+        const char* link;
+        std::string pointsAt;   // as written in the link
+        fs::path target;
+    } cases[] = {
+        {"absolute", "game/save-a", path("cloud/a"), dir_ / "cloud" / "a"},
+        {"relative", "game/save-b", "../cloud/b", dir_ / "cloud" / "b"},
+        {"a chain", "game/save-c", "save-a", dir_ / "cloud" / "a"},
+        {"to a file not there yet", "game/save-d", "../cloud/d", dir_ / "cloud" / "d"},
+    };
+    {
+        std::ofstream(dir_ / "cloud" / "a") << "old a";
+        std::ofstream(dir_ / "cloud" / "b") << "old b";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path link = dir_ / c.link;
+        fs::create_symlink(c.pointsAt, link);
+        const std::string bytes = std::string("new through ") + c.what;
+        ASSERT_TRUE(files::replaceWhole(link.string().c_str(), bytes.data(), bytes.size()));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.pointsAt);
+        EXPECT_EQ(readFile(c.target.string()), bytes);
+    }
+    // Nothing but the links beside the links, nothing but the files beside them.
+    std::vector<std::string> game, cloud;
+    for (const auto& e : fs::directory_iterator(dir_ / "game")) game.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_ / "cloud")) cloud.push_back(e.path().filename());
+    std::sort(game.begin(), game.end());
+    std::sort(cloud.begin(), cloud.end());
+    EXPECT_EQ(game, (std::vector<std::string>{"save-a", "save-b", "save-c", "save-d"}));
+    EXPECT_EQ(cloud, (std::vector<std::string>{"a", "b", "d"}));
+}
+
+// A failed replacement says why in errno and leaves the old bytes.
+TEST_F(Files, ReplaceWholeTellsWhyItFailed) {
+    const std::string save = path("save");
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "kept", 4));
+    errno = 0;
+    EXPECT_FALSE(files::replaceWhole(path("missing/save").c_str(), "x", 1));
+    EXPECT_EQ(errno, ENOENT);
+    fs::create_directory(path("folder"));
+    errno = 0;
+    EXPECT_FALSE(files::replaceWhole(path("folder").c_str(), "x", 1));
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(readFile(save), "kept");
+    EXPECT_TRUE(othersThan({"save", "folder"}).empty());
+}
+
+// Deleting the lock file under a running copy does not let a second copy in:
+// the second one makes a new file of that name, but the folder itself is
+// still held.
+TEST_F(Files, ALockFileDeletedUnderItsHolderStillLocks) {
+    const std::string lock = path("lock");
+    auto tryInChild = [&] {
+        return inChild([&] { return static_cast<int>(files::lockExclusive(lock.c_str())); });
+    };
+    ASSERT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    EXPECT_EQ(tryInChild(), static_cast<int>(files::Lock::Busy));
+    // Replaced by another file of the same name: still held.
+    std::ofstream(lock) << "";
+    EXPECT_EQ(tryInChild(), static_cast<int>(files::Lock::Busy));
+    files::releaseLocks();
+    EXPECT_EQ(tryInChild(), static_cast<int>(files::Lock::Held));
+    // Two locks of one process in one folder do not stand in each other's way.
+    EXPECT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
+    EXPECT_EQ(files::lockExclusive(path("another-lock").c_str()), files::Lock::Held);
+}
+
+// A run that never started removes the lock file it made, and only that: a
+// lock file that was there before stays.
+TEST_F(Files, ReleasingLeavingNothingRemovesOnlyTheLockFilesItMade) {
+    const std::string made = path("made.lock");
+    const std::string found = path("found.lock");
+    std::ofstream(found) << "";
+    ASSERT_EQ(files::lockExclusive(made.c_str()), files::Lock::Held);
+    ASSERT_EQ(files::lockExclusive(found.c_str()), files::Lock::Held);
+    files::releaseLocksLeavingNothing();
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::exists(found));
+    EXPECT_EQ(files::lockExclusive(made.c_str()), files::Lock::Held) << "the locks were let go";
 }
