@@ -23,7 +23,7 @@ constexpr const char* kHelp =
     "  F1      save a screenshot\n"
     "Close the window to quit at any time.\n"
     "\n"
-    "Started in a folder that holds DATA, the game keeps its save (SD.kestravon),\n"
+    "Started in a folder that holds its DATA, the game keeps its save (SD.kestravon),\n"
     "score board and screenshots there; otherwise in $XDG_DATA_HOME/kestravon\n"
     "(~/.local/share/kestravon).\n"
     "\n"

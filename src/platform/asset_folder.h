@@ -12,3 +12,7 @@ void setAssetFolder(const std::string& folder);
 // The file a loader opens for the path the game passed: "DATA/..." paths are
 // read from the asset folder, every other path is used as it is.
 std::string assetPath(const char* path);
+
+// True when `folder` (empty: the current folder) holds the game's DATA: a
+// folder, or a link to one, carrying the build's marker file.
+bool holdsGameData(const std::string& folder);

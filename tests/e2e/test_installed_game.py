@@ -33,7 +33,7 @@ def check_layout(prefix):
         check(os.path.isfile(os.path.join(prefix, name)), "not installed: " + name)
     check(os.access(os.path.join(prefix, "bin/kestravon"), os.X_OK), "bin/kestravon is not executable")
     data = sorted(os.listdir(os.path.join(share, "kestravon", "DATA")))
-    check(len(data) == 22 and "block.mqo" in data and "reflectable.wav" in data
+    check(len(data) == 23 and "kestravon-data.txt" in data and "block.mqo" in data and "reflectable.wav" in data
           and "titleback.jpg" in data, "DATA holds %r" % data)
     for size in (48, 128, 256):
         icon = os.path.join(share, "icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
@@ -114,8 +114,35 @@ def test(args):
               "no save or score board beside DATA: %r" % os.listdir(here))
         check(listing(other_home) == [], "the home was used: %r" % listing(other_home))
 
+        # A DATA that is not the game's does not take the installed game
+        # over: an empty folder, a file, a dangling link. The game reads its
+        # install's DATA (the title shows) and keeps its files in the data
+        # folder; the start folder gains nothing.
+        stray = os.path.join(base, "stray")
+        for kind in ("empty folder", "file", "dangling link"):
+            shutil.rmtree(stray, ignore_errors=True)
+            os.makedirs(stray)
+            data = os.path.join(stray, "DATA")
+            if kind == "empty folder":
+                os.makedirs(data)
+            elif kind == "file":
+                with open(data, "w") as f:
+                    f.write("not the game's")
+            else:
+                os.symlink(os.path.join(base, "gone", "DATA"), data)
+            stray_home = os.path.join(base, "home-stray")
+            shutil.rmtree(stray_home, ignore_errors=True)
+            os.makedirs(stray_home)
+            told = play_title_and_close(binary, stray, {"HOME": stray_home})
+            check(told == [], "%s named DATA: unexpected messages: %r" % (kind, told))
+            check(os.listdir(stray) == ["DATA"], "%s named DATA: the start folder holds %r"
+                  % (kind, os.listdir(stray)))
+            check(os.path.exists(os.path.join(stray_home, ".local", "share", "kestravon", BOARD)),
+                  "%s named DATA: no score board in the data folder" % kind)
+
         # A data folder that cannot be made (a file stands in the way): one
-        # line on stderr, the game plays, nothing is written anywhere. As an
+        # line on stderr, the game plays, nothing is written anywhere, and at
+        # the end it says what it could not write. As an
         # ordinary player the game plays in its install; root, who could
         # write there, plays in a folder where nothing can be made.
         blocked = os.path.join(base, "plain-file")

@@ -1,4 +1,5 @@
-// The whole DATA set: every file the game loads, and the same bytes every run.
+// The whole DATA set: every file the game loads and the marker by which it
+// knows the folder, the same bytes every run.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -15,7 +16,7 @@ TEST(AssetgenData, WritesEveryFileTheGameLoadsIdenticallyEachRun) {
         "back2.mqo",  "back3.mqo",          "back4.mqo",     "coinlite.mqo",    "ready.wav",
         "go.wav",     "start.wav",          "reflectable.wav", "getcoin.wav",   "over.wav",
         "space1.wav", "space2.wav",         "space3.wav",    "space4.wav",      "KESTRAVONTITLE.png",
-        "titleback.jpg", "EnterToStart.png"};
+        "titleback.jpg", "EnterToStart.png", "kestravon-data.txt"};
     std::set<std::string> names;
     for (const assetgen::OutputFile& f : first) {
         EXPECT_FALSE(f.bytes.empty()) << f.name;

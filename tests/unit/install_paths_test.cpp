@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/asset_folder.h"
+#include "platform/data_marker.h"
 
 namespace fs = std::filesystem;
 
@@ -86,14 +88,92 @@ protected:
     fs::path root_, prefix_, share_, home_, start_;
 };
 
-TEST_F(WorkingFolderTest, BesideADataFolderTheGameWorksWhereItIsStarted) {
-    fs::create_directories(start_ / "DATA");
-    const WorkingFolder chosen = chooseWorkingFolder(installed());
-    EXPECT_EQ(chosen.folder, "");
-    EXPECT_EQ(chosen.assetFolder, "");
-    EXPECT_EQ(chosen.problem, "");
-    EXPECT_EQ(currentFolder(), start_.string());
-    EXPECT_FALSE(fs::exists(home_ / ".local"));
+// The game's DATA carries the build's marker file.
+void makeGameData(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeFile(folder / kDataMarkerName, kDataMarkerText);
+}
+
+TEST_F(WorkingFolderTest, BesideTheGamesDataTheGameWorksWhereItIsStarted) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> make;
+    } cases[] = {
+        {"DATA with the marker", [](const fs::path& data) { makeGameData(data); }},
+        {"a link to such a DATA",
+         [this](const fs::path& data) {
+             makeGameData(root_ / "elsewhere" / "DATA");
+             fs::create_directory_symlink(root_ / "elsewhere" / "DATA", data);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(start_, ec);
+        fs::remove_all(root_ / "elsewhere", ec);
+        fs::create_directories(start_);
+        ASSERT_EQ(::chdir(start_.c_str()), 0);
+        c.make(start_ / "DATA");
+
+        const WorkingFolder chosen = chooseWorkingFolder(installed());
+        EXPECT_EQ(chosen.folder, "");
+        EXPECT_EQ(chosen.assetFolder, "");
+        EXPECT_EQ(chosen.problem, "");
+        EXPECT_EQ(currentFolder(), start_.string());
+        EXPECT_FALSE(fs::exists(home_ / ".local"));
+    }
+}
+
+// A folder named DATA that is not the game's (a player's own, an empty one
+// left behind) does not take the installed game over; nor does a file or a
+// dangling link of that name. The game works in the player's data folder
+// and reads the install's DATA, and the start folder gains nothing.
+TEST_F(WorkingFolderTest, ADataThatIsNotTheGamesIsPassedBy) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> make;
+    } cases[] = {
+        {"an empty folder", [](const fs::path& data) { fs::create_directory(data); }},
+        {"another program's files",
+         [](const fs::path& data) {
+             fs::create_directory(data);
+             writeFile(data / "block.mqo", "Metasequoia Document\r\n");
+         }},
+        {"a marker with other bytes",
+         [](const fs::path& data) {
+             fs::create_directory(data);
+             writeFile(data / kDataMarkerName, "something else\n");
+         }},
+        {"a folder where the marker should be",
+         [](const fs::path& data) { fs::create_directories(data / kDataMarkerName); }},
+        {"a plain file", [](const fs::path& data) { writeFile(data, "not a folder"); }},
+        {"a dangling link",
+         [this](const fs::path& data) { fs::create_directory_symlink(root_ / "gone", data); }},
+        {"a link to a file",
+         [this](const fs::path& data) {
+             writeFile(root_ / "a-file", "");
+             fs::create_symlink(root_ / "a-file", data);
+         }},
+    };
+    const fs::path folder = home_ / ".local" / "share" / "kestravon";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(start_, ec);
+        fs::remove_all(home_ / ".local", ec);
+        fs::create_directories(start_);
+        ASSERT_EQ(::chdir(start_.c_str()), 0);
+        c.make(start_ / "DATA");
+        const std::set<std::string> startBefore = listTree(start_);
+
+        const WorkingFolder chosen = chooseWorkingFolder(installed());
+        EXPECT_EQ(chosen.problem, "");
+        EXPECT_EQ(chosen.folder, folder.string());
+        EXPECT_EQ(currentFolder(), folder.string());
+        EXPECT_EQ(chosen.assetFolder, share_.string());
+        EXPECT_EQ(readFile(folder / "SD.kestravon"), firstSave_);
+        EXPECT_EQ(listTree(start_), startBefore);
+    }
 }
 
 TEST_F(WorkingFolderTest, NeitherDataNorAnInstallLeavesTheGameWhereItIsStarted) {

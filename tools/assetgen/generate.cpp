@@ -1,5 +1,6 @@
 // The list of DATA files, in the order they are written.
 #include "assetgen.h"
+#include "platform/data_marker.h"
 
 namespace assetgen {
 
@@ -32,6 +33,8 @@ std::vector<OutputFile> generateDataFiles() {
     files.push_back({"KESTRAVONTITLE.png", encodePng(titleLogo())});
     files.push_back({"titleback.jpg", encodeJpeg(titleBackground(), 92)});
     files.push_back({"EnterToStart.png", encodePng(enterPrompt())});
+    // How the game tells its own DATA from any folder of that name.
+    text(kDataMarkerName, kDataMarkerText);
     return files;
 }
 

@@ -1,4 +1,4 @@
-// The working folder on Linux: the current folder when it holds DATA,
+// The working folder on Linux: the current folder when it holds the game's DATA,
 // otherwise $XDG_DATA_HOME/kestravon for a game installed as PREFIX/bin and
 // PREFIX/share/kestravon.
 #include <fcntl.h>
@@ -142,8 +142,9 @@ std::string installFolderOf(const std::string& executable) {
 
 WorkingFolder chooseWorkingFolder(const Surroundings& surroundings) {
     WorkingFolder result;
-    // The build tree, an unpacked archive, scripts/play: work right here.
-    if (isDirectory(kDataFolderName)) return result;
+    // The build tree, an unpacked archive, scripts/play: work right here. Any
+    // other folder named DATA (empty, another program's) is not the game's.
+    if (holdsGameData("")) return result;
     // Not installed either: here too, and the game plays without its assets.
     const std::string install = installFolderOf(surroundings.executable);
     if (install.empty()) return result;
