@@ -14,7 +14,7 @@ enum class FrameResult {
 enum class StartResult {
     Started,
     AnotherCopy,  // another copy works in this folder or on this desktop: leave, writing nothing
-    KitFailed,    // no window (the player was told why): the loop ends before its first frame
+    KitFailed,    // no window (the player was told why): no run, nothing written
 };
 
 // Start-up: the folder lock, kit settings, window, assets, initial state,
@@ -22,9 +22,12 @@ enum class StartResult {
 StartResult startUp(GameSession& session, AssetSet& assets);
 // One iteration of the frame loop.
 FrameResult runFrame(GameSession& session, const AssetSet& assets);
+// What a close writes: the save record, then the score board entry. A write
+// that fails is told to the player and leaves the old bytes whole.
+void writeRecords(const GameSession& session);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
-// Exit code of a run whose window could not be made.
+// Exit code of a start whose window could not be made.
 inline constexpr int kExitStartFailed = 1;
 // The whole program; returns the exit code (0, or kExitStartFailed).
 int gameMain();

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,13 @@ void tellSaveUnreadable(int error) {
     const std::string line = std::string("kestravon: cannot read the save file ") + kSaveFileName +
                              " (" + reason +
                              "); it is left as it is, and this run's scores will not be saved";
+    kit::tellPlayer(line.c_str());
+}
+
+void tellSaveNotWritten(int error) {
+    const std::string reason = error != 0 ? std::strerror(error) : "unknown reason";
+    const std::string line = std::string("kestravon: cannot write the save file ") + kSaveFileName +
+                             " (" + reason + "); the save from before this run is kept";
     kit::tellPlayer(line.c_str());
 }
 
@@ -91,6 +99,7 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     session.screenshotCount = 0;
     session.screenshotName[0] = '\0';
     session.screenshotFlash = 0.0;
+    session.screenshotError = 0;
 
     kit::playSound(assets.musicSound, kit::kPlayLoop, 1);
 
@@ -139,28 +148,52 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     kit::setCameraClip(10.0f, 20000.0f);
     session.twistSpeed = 0.0;
     session.coinBonus = 0.0;
-    // A failed kit ends the loop at its first head; shutdown still writes.
+    // A failed kit ends the run before its first frame, writing nothing.
     return kitStart == 0 ? StartResult::Started : StartResult::KitFailed;
 }
 
-void shutDown(GameSession& session) {
+void writeRecords(const GameSession& session) {
     // A save that could not be read is still there, and this run's record
     // started from zero: writing it would destroy the player's scores.
-    if (!session.saveUnreadable) writeSaveRecord(kSaveFileName);
+    if (!session.saveUnreadable) {
+        errno = 0;
+        if (!writeSaveRecord(kSaveFileName)) tellSaveNotWritten(errno);
+    }
     appendScoreBoard(session);
+}
+
+void shutDown(GameSession& session) {
+    writeRecords(session);
     kit::shutdownKit();
 }
+
+namespace {
+
+// The run the kit ends at once if the display goes away.
+const GameSession* runningSession = nullptr;
+
+void writeRunningRecords() {
+    if (runningSession != nullptr) writeRecords(*runningSession);
+}
+
+}  // namespace
 
 int gameMain() {
     GameSession session;
     AssetSet assets;
     const StartResult start = startUp(session, assets);
-    if (start == StartResult::AnotherCopy) {
-        kit::shutdownKit();   // lets go of the folder lock, if it was taken
-        return 0;
+    if (start != StartResult::Started) {
+        // No play took place: nothing is written, and the folder keeps no
+        // trace of the attempt.
+        kit::shutdownKit();
+        return start == StartResult::AnotherCopy ? 0 : kExitStartFailed;
     }
+    runningSession = &session;
+    kit::setSuddenEndWriter(writeRunningRecords);
     while (runFrame(session, assets) == FrameResult::Continue) {
     }
+    kit::setSuddenEndWriter(nullptr);
+    runningSession = nullptr;
     shutDown(session);
-    return start == StartResult::Started ? 0 : kExitStartFailed;
+    return 0;
 }

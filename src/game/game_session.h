@@ -77,6 +77,8 @@ struct GameSession {
     std::int32_t screenshotCount = 0;
     char screenshotName[1000] = {};
     double screenshotFlash = 0.0;
+    // why the last capture was not saved: an errno, -1 when unknown, 0 when it was
+    std::int32_t screenshotError = 0;
 };
 
 struct AssetSet {

@@ -42,7 +42,9 @@ bool writeSaveRecord(const char* fileName);
 // Adds one start to the play count, wrapping in two's complement.
 void raisePlayCount();
 
-void appendScoreBoard(const GameSession& session);
+// Appends this run's entry whole, or leaves the board as it was and tells
+// the player why; false then.
+bool appendScoreBoard(const GameSession& session);
 
 // F1: the picture goes to the first "KestravonSystemImage%d.bmp" after
 // screenshotCount that is free, so earlier pictures are never replaced. At

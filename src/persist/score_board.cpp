@@ -1,11 +1,18 @@
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "persist/persist.h"
 #include "platform/format.h"
+#include "platform/kit.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Shift-JIS pieces of the entry. A line break is written as CR LF by hand, so
 // the file is the same whatever the platform's text mode does.
@@ -23,10 +30,11 @@ constexpr const char* kHighScoreMarker = " [ \x81\x9A" "HIGHSCORE!\x81\x9A ]";
 // "総合スコア:%.0f"
 constexpr const char* kTotal = "\x91\x8D\x8D\x87\x83\x58\x83\x52\x83\x41:%.0f";
 
-struct Writer {
-    std::FILE* file;
+// The entry is made in memory first and reaches the file in one write.
+struct Entry {
+    std::string bytes;
 
-    void raw(const char* text) { std::fwrite(text, 1, std::strlen(text), file); }
+    void raw(const char* text) { bytes += text; }
 
     KESTRAVON_PRINTF(2, 3) void format(const char* pattern, ...) {
         // A score of 1e308 prints 309 digits; the buffer holds any double.
@@ -36,20 +44,14 @@ struct Writer {
         const int length = formatTextV(buffer, sizeof buffer, pattern, args);
         va_end(args);
         if (length > 0)
-            std::fwrite(buffer, 1, static_cast<std::size_t>(length) < sizeof buffer
-                                       ? static_cast<std::size_t>(length)
-                                       : sizeof buffer - 1,
-                        file);
+            bytes.append(buffer, static_cast<std::size_t>(length) < sizeof buffer
+                                     ? static_cast<std::size_t>(length)
+                                     : sizeof buffer - 1);
     }
 };
 
-}  // namespace
-
-void appendScoreBoard(const GameSession& session) {
-    std::FILE* file = std::fopen(kScoreBoardFileName, "ab");
-    if (!file) return;
-    Writer out{file};
-
+std::string entryOf(const GameSession& session) {
+    Entry out;
     const DateTime& t = session.dateTime;
     out.raw(kLineBreak);
     out.raw(kLineBreak);
@@ -71,6 +73,52 @@ void appendScoreBoard(const GameSession& session) {
     out.raw(kLineBreak);
     out.format(kTotal, total);
     if (total == SaveRecord.totalHighScore) out.raw(kHighScoreMarker);
+    return out.bytes;
+}
 
-    std::fclose(file);
+std::string errorText(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// Adds the bytes at the end of the file, all of them or none: when the disk
+// fills up part way, the file is cut back to the length it had, or removed
+// when this call created it. Empty, or what failed. Cutting back rather than
+// writing a new copy keeps the file itself (its links, owner and readers) and
+// needs room for one entry only, not for the whole board again.
+std::string appendWhole(const char* path, const std::string& bytes) {
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
+    const std::uintmax_t oldLength = existed ? fs::file_size(path, ec) : 0;
+    if (ec) return ec.message();
+
+    errno = 0;
+    std::FILE* file = std::fopen(path, "ab");
+    if (file == nullptr) return errorText(errno);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return {};
+
+    if (existed) {
+        fs::resize_file(path, oldLength, ec);
+    } else {
+        // Through a link, the file it points at is the one this call made.
+        const fs::path made = fs::canonical(path, ec);
+        if (!ec) fs::remove(made, ec);
+    }
+    if (ec) return errorText(error) + "; putting it back failed too: " + ec.message();
+    return errorText(error);
+}
+
+}  // namespace
+
+bool appendScoreBoard(const GameSession& session) {
+    const std::string failure = appendWhole(kScoreBoardFileName, entryOf(session));
+    if (failure.empty()) return true;
+    const std::string line = std::string("kestravon: cannot add this run to the score board ") +
+                             kScoreBoardFileName + " (" + failure + ")";
+    kit::tellPlayer(line.c_str());
+    return false;
 }

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "persist/persist.h"
 #include "platform/format.h"
@@ -14,10 +16,16 @@ bool saveToFirstFreeName(GameSession& session) {
         session.screenshotCount += 1;
         formatText(session.screenshotName, sizeof session.screenshotName,
                    "KestravonSystemImage%d.bmp", session.screenshotCount);
+        errno = 0;
         const int saved =
             kit::SaveDrawScreen(0, 0, 1200, 600, session.screenshotName, 0, 80, 1, -1);
         if (saved == 0) return true;
-        if (saved != kit::kNameTaken) return false;   // the folder takes no file at all
+        if (saved != kit::kNameTaken) {
+            // The folder takes no file at all, or this one could not be
+            // written whole (a full disk): the player is told, below.
+            session.screenshotError = errno != 0 ? errno : -1;
+            return false;
+        }
     }
     return false;
 }
@@ -27,8 +35,11 @@ bool saveToFirstFreeName(GameSession& session) {
 void screenshotStep(GameSession& session, const AssetSet& assets) {
     if (actOncePerPress(kit::keyDown(kit::kKeyF1), session.screenshotKeyLatch)) {
         // The picture is taken before this frame's flash and notice are drawn.
-        // Only a written file's name is shown.
-        if (!saveToFirstFreeName(session)) session.screenshotName[0] = '\0';
+        // Only a written file's name is shown, or the name that could not be
+        // written, with why.
+        session.screenshotError = 0;
+        if (!saveToFirstFreeName(session) && session.screenshotError == 0)
+            session.screenshotName[0] = '\0';
         session.screenshotFlash = 255.0;
     }
 
@@ -41,8 +52,15 @@ void screenshotStep(GameSession& session, const AssetSet& assets) {
     // white text, whose black outline keeps it readable on the white flash.
     if (flash > 0 && session.screenshotName[0] != '\0') {
         kit::setBlendMode(kit::kBlendNone, 0);
-        kit::drawFormatText(50, 550, kit::colourValue(255, 255, 255), assets.font20b, "%s",
-                            session.screenshotName);
+        const Colour white = kit::colourValue(255, 255, 255);
+        if (session.screenshotError == 0)
+            kit::drawFormatText(50, 550, white, assets.font20b, "%s", session.screenshotName);
+        else
+            kit::drawFormatText(50, 550, white, assets.font20b, "%s not saved: %s",
+                                session.screenshotName,
+                                session.screenshotError > 0
+                                    ? std::strerror(session.screenshotError)
+                                    : "the file could not be written");
         // The next frame starts in the flash state.
         kit::setBlendMode(kit::kBlendAdd, flash);
     }

@@ -92,6 +92,10 @@ int processMessages();    // 0 normally, -1 once the window has been closed
 int shutdownKit();         // also releases the locks taken with lockFile
 // Tells the player one line: on stderr, or in a message box where there is no terminal.
 int tellPlayer(const char* text);
+// What the game writes when its run ends at once, without the frame loop
+// coming back (the display connection is lost): the backend calls it, once,
+// then ends the process. nullptr: nothing to write.
+void setSuddenEndWriter(void (*writeRecords)());
 
 // --- frame ------------------------------------------------------------------
 int setDrawTarget(int screen);   // also resets the camera to the default projection
@@ -150,8 +154,10 @@ int randomInt(int n);                        // uniform on 0..n inclusive
 // process holds it, -1 when it cannot be taken here (a read-only folder).
 int lockFile(const char* path);
 // Replaces the file with exactly these bytes, all or nothing: a reader sees
-// the old file or the new one, never a part. 0 on success; on failure -1 and
-// the old file is left as it was (as is a file its owner made read-only).
+// the old file or the new one, never a part; a symbolic link is written
+// through to the file it points at. 0 on success; on failure -1, errno says
+// why where the system tells, and the old file is left as it was (as is a
+// file its owner made read-only).
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount);
 
 // --- capture ----------------------------------------------------------------

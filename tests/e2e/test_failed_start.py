@@ -1,19 +1,19 @@
 """A start that fails says why: with no X server to open a window on, or no
-OpenGL 3.3 to draw with, the game prints one line naming the cause on stderr,
-still writes its save (the start counted) and its score board entry (no
-frame, so the date is all zero), and exits with a non-zero code."""
+OpenGL 3.3 to draw with, the game prints one line naming the cause on stderr
+and exits with a non-zero code. No play took place, so it writes nothing: the
+save keeps its bytes (the start is not counted), no score board entry is
+added, and the folder holds exactly what it held before."""
 
 import os
-import struct
 import subprocess
 
-from e2e_support import (BOARD, SAVE, WorkFolder, board_entries, check, run, save_play_count,
-                         sjis, unused_display, write_save)
+from e2e_support import BOARD, SAVE, WorkFolder, check, run, unused_display, write_save
 
 
 def fails_and_says(args, name, changes, words):
     folder = WorkFolder(args.data)
-    write_save(folder.file(SAVE), 3, {0: 55555.0})
+    old_save = write_save(folder.file(SAVE), 3, {0: 55555.0})
+    before = sorted(os.listdir(folder.path))
     environment = dict(os.environ)
     environment.pop("WAYLAND_DISPLAY", None)
     environment.pop("SDL_VIDEODRIVER", None)
@@ -29,13 +29,10 @@ def fails_and_says(args, name, changes, words):
             check(word in ours[0], "%s: the line does not name %r: %r" % (name, word, ours[0]))
         check(result.stdout == b"", "%s: the game printed on stdout: %r" % (name, result.stdout[:80]))
 
-        check(save_play_count(folder) == 4, "%s: play count %d, not 4" % (name, save_play_count(folder)))
-        check(struct.unpack_from("<d", folder.read(SAVE), 0)[0] == 55555.0,
-              "%s: a high score was lost" % name)
-        check(board_entries(folder) == 1, "%s: no score board entry" % name)
-        header = (b"-----4" + sjis("回目") + b"-----0" + sjis("年") + b"0" + sjis("月") + b"0" +
-                  sjis("日"))
-        check(header in folder.read(BOARD), "%s: score board entry %r" % (name, folder.read(BOARD)[:40]))
+        check(folder.read(SAVE) == old_save, "%s: the save changed" % name)
+        check(not folder.exists(BOARD), "%s: a score board was written" % name)
+        check(sorted(os.listdir(folder.path)) == before,
+              "%s: the folder changed: %r" % (name, sorted(os.listdir(folder.path))))
     finally:
         folder.remove()
 

@@ -153,9 +153,14 @@ def test(args):
             before = listing(base)
             told = play_title_and_close(binary, start, {"HOME": home, "XDG_DATA_HOME": os.path.join(blocked, "data")},
                         as_nobody)
-            check(len(told) == 1 and "cannot create the save folder" in told[0]
+            check(len(told) >= 1 and "cannot create the save folder" in told[0]
                   and os.path.join(blocked, "data", "kestravon") in told[0],
                   "the message was %r" % told)
+            # At the end, the save and the board it could not write, once each.
+            check(sorted(line.split(" (")[0] for line in told[1:]) ==
+                  ["kestravon: cannot add this run to the score board " + BOARD,
+                   "kestravon: cannot write the save file " + SAVE],
+                  "the messages at the end were %r" % told[1:])
             check(listing(base) == before, "files were written: %r" % sorted(set(listing(base)) - set(before)))
     finally:
         shutil.rmtree(base, ignore_errors=True)

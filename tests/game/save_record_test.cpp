@@ -230,19 +230,25 @@ TEST(SaveRecord, FailedRenameRemovesTheTemporaryFile) {
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
-// The kit's write failing at shutdown leaves the old save and still appends
-// the score board.
-TEST(SaveRecord, AFailedWriteAtShutdownKeepsTheOldSave) {
+// The kit's write failing at shutdown leaves the old save, tells the player
+// once, and still appends the score board.
+TEST(SaveRecord, AFailedWriteAtShutdownKeepsTheOldSaveAndSaysSo) {
     headless::Options options;
     options.failFileWrites = true;
     GameHarness game(true, options);
     std::vector<unsigned char> old = patterned(240);
     writeBytes(kSaveFileName, old);
     game.start();
+    headless::clearCalls();
     game.stop();
     EXPECT_EQ(headless::callsOf("writeWholeFile").size(), 1u);
     EXPECT_EQ(fileBytes(kSaveFileName), old);
     EXPECT_TRUE(fs::exists(kScoreBoardFileName));
+    const auto told = headless::callsOf("tellPlayer");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]->text.rfind("kestravon: cannot write the save file SD.kestravon", 0), 0u)
+        << told[0]->text;
+    EXPECT_NE(told[0]->text.find("kept"), std::string::npos) << told[0]->text;
 }
 
 // A save that is there but cannot be read is not a first run: the run plays

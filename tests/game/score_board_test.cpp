@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "game_harness.h"
+#include "process_limits.h"
 #include "program_run.h"
 
 namespace {
@@ -167,13 +169,59 @@ TEST(ScoreBoard, FailedStartUpPrintsAZeroDate) {
     EXPECT_EQ(board().substr(0, header(1, 0, 0, 0, 0, 0, 0).size()), header(1, 0, 0, 0, 0, 0, 0));
 }
 
-TEST(ScoreBoard, BoardThatCannotBeOpenedIsSkippedAndShutdownGoesOn) {
+TEST(ScoreBoard, BoardThatCannotBeOpenedIsToldAndShutdownGoesOn) {
     GameHarness game;
     fs::create_directory(kScoreBoardFileName);
     runProgram(1);
     EXPECT_TRUE(fs::is_directory(kScoreBoardFileName));
     EXPECT_EQ(fileBytes(kSaveFileName).size(), 240u);
     EXPECT_EQ(headless::callsOf("shutdownKit").size(), 1u);
+    const auto told = headless::callsOf("tellPlayer");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]->text.rfind("kestravon: cannot add this run to the score board " +
+                                      std::string(kScoreBoardFileName), 0),
+              0u)
+        << told[0]->text;
+}
+
+// An entry is appended whole or not at all. When the disk fills up part way
+// through (here a file size limit just past the board's end), the board is cut
+// back to its earlier bytes, or removed when this run created it, and the
+// player is told why. The next run that can write appends after the last
+// whole entry.
+TEST(ScoreBoard, AnEntryThatCannotBeWrittenWholeLeavesTheBoardAsItWas) {
+    const std::string earlier(4050, 'x');
+    struct Case {
+        const char* what;
+        std::string board;      // before the run; empty: no board yet
+        long limit;             // the largest file the run may write
+    } cases[] = {
+        {"a board that ends 46 bytes before the limit", earlier, 4096},
+        {"a board at the limit", earlier, 4050},
+        {"no board yet, room for part of an entry", "", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness game;
+        if (!c.board.empty()) writeBytes(kScoreBoardFileName, {c.board.begin(), c.board.end()});
+        headless::Options options;
+        if (!limitFileSize(c.limit)) GTEST_SKIP() << "no file size limit on this system";
+        runProgram(1, {}, options);
+        liftFileSizeLimit();
+
+        if (c.board.empty()) EXPECT_FALSE(fs::exists(kScoreBoardFileName));
+        else EXPECT_EQ(board(), c.board);
+        std::vector<std::string> aboutTheBoard;
+        for (const headless::Call* t : headless::callsOf("tellPlayer"))
+            if (t->text.rfind("kestravon: cannot add this run to the score board", 0) == 0)
+                aboutTheBoard.push_back(t->text);
+        ASSERT_EQ(aboutTheBoard.size(), 1u);
+        EXPECT_NE(aboutTheBoard[0].find(std::strerror(EFBIG)), std::string::npos) << aboutTheBoard[0];
+
+        fs::remove(kSaveFileName);   // the next run is a first run again
+        runProgram(1);
+        EXPECT_EQ(board(), c.board + firstRunEntry());
+    }
 }
 
 TEST(ScoreBoard, EarlierContentIsNeverRead) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -239,8 +240,9 @@ TEST(Screenshot, NameIsDrawnAsTextNeverAsAFormat) {
 }
 
 // A picture that cannot be written whole (here the disk fills up) still
-// counts and flashes; no cut-short file stays, and no name is shown for it.
-TEST(Screenshot, UnwritableFileStillCountsAndFlashes) {
+// counts and flashes; no cut-short file stays, and the notice says which
+// picture was not saved and why, for as long as a saved name would show.
+TEST(Screenshot, UnwritableFileStillCountsFlashesAndIsTold) {
     GameHarness game;
     game.start();
     headless::clearCalls();
@@ -252,6 +254,23 @@ TEST(Screenshot, UnwritableFileStillCountsAndFlashes) {
     EXPECT_EQ(game.session.screenshotCount, 1);
     ASSERT_NE(flashBox(), nullptr);
     EXPECT_EQ(flashBox()->blendParam, 229);
-    EXPECT_EQ(notice(), nullptr);
+    const headless::Call* text = notice();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "KestravonSystemImage1.bmp not saved: " + std::string(std::strerror(EFBIG)));
+    EXPECT_EQ(text->blendMode, kit::kBlendNone);
     EXPECT_FALSE(fs::exists(shotName(1)));
+
+    // The next picture that can be written shows its own name again.
+    int shown = 1;
+    while (game.session.screenshotFlash >= 1.0 / 0.9) {
+        headless::clearCalls();
+        game.frame();
+        shown += notice() != nullptr;
+    }
+    EXPECT_EQ(shown, 52);
+    headless::clearCalls();
+    game.frame({kit::kKeyF1});
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_EQ(notice()->text, "KestravonSystemImage2.bmp");
+    EXPECT_TRUE(fs::exists(shotName(2)));
 }

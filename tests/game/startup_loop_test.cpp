@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -177,23 +185,80 @@ TEST(Program, AFolderThatCannotBeLockedStillPlays) {
     EXPECT_TRUE(std::filesystem::exists(kScoreBoardFileName));
 }
 
-TEST(Program, AFailedStartWritesTheSaveAndTheBoardAndSaysSoInTheExitCode) {
+// A start without a window is no play: the save keeps its bytes (no start is
+// counted), no score board entry is added and the folder gains nothing. The
+// exit code says it failed; the kit has told the player why.
+TEST(Program, AFailedStartWritesNothing) {
     headless::Options options;
     options.failInit = true;
     GameHarness game(true, options);
     std::vector<unsigned char> save(240, 0);
     save[168] = 41;
     writeBytes(kSaveFileName, save);
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(".")) before.push_back(e.path().filename().string());
+
     EXPECT_EQ(gameMain(), kExitStartFailed);
-    save[168] = 42;
     EXPECT_EQ(fileBytes(kSaveFileName), save);
-    const std::vector<unsigned char> board = fileBytes(kScoreBoardFileName);
-    const std::string text(board.begin(), board.end());
-    EXPECT_NE(text.find("-----42"), std::string::npos);
-    EXPECT_NE(text.find("-----0\x94\x4E" "0\x8C\x8E" "0\x93\xFA" "0\x8E\x9E" "0\x95\xAA" "0\x95\x62"), std::string::npos)
-        << "the date of a run without frames is all zero";
+    EXPECT_FALSE(std::filesystem::exists(kScoreBoardFileName));
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(".")) after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(headless::callsOf("presentFrame").empty());
+    EXPECT_TRUE(headless::callsOf("writeWholeFile").empty());
     EXPECT_EQ(headless::callsOf("shutdownKit").size(), 1u);
 }
+
+#ifndef _WIN32
+// The display lost under a running game (the kit ends the process from
+// inside its message pump) ends the run as a close: the save counts the
+// start and the board gains one whole entry, dated by the last frame. The
+// writer is only set while the loop runs: lost before the first frame, no
+// Each run is a process of its own.
+TEST(Program, ALostDisplayWritesWhatACloseWrites) {
+    struct Case {
+        const char* what;
+        int lostAt;          // loop iteration whose message pump finds the display gone
+        std::string date;    // as the entry prints it
+    } cases[] = {
+        {"during play", 40, "2026\x94\x4E" "12\x8C\x8E" "17\x93\xFA" "1\x8E\x9E" "2\x95\xAA" "3\x95\x62"},
+        // No frame has read the clock yet.
+        {"in the first frame", 1, "0\x94\x4E" "0\x8C\x8E" "0\x93\xFA" "0\x8E\x9E" "0\x95\xAA" "0\x95\x62"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::Options options;
+        options.loseDisplayAt = c.lostAt;
+        options.dateTime = DateTime{2026, 12, 17, 1, 2, 3};
+        GameHarness game(true, options);
+        std::vector<unsigned char> save(240, 0);
+        save[168] = 7;
+        writeBytes(kSaveFileName, save);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            headless::reset(options);
+            headless::setKeyScript({{10, 12, {kit::kKeyEnter}}});
+            gameMain();
+            std::_Exit(0);   // not reached when the display is lost
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        save[168] = 8;
+        EXPECT_EQ(fileBytes(kSaveFileName), save);
+        const std::vector<unsigned char> board = fileBytes(kScoreBoardFileName);
+        const std::string text(board.begin(), board.end());
+        EXPECT_EQ(text.rfind("\r\n\r\n-----8\x89\xF1\x96\xDA-----" + c.date + "\r\n", 0), 0u) << text;
+        EXPECT_EQ(text.find("\r\n\r\n", 1), std::string::npos) << "one entry";
+        EXPECT_NE(text.find("\x91\x8D\x8D\x87\x83\x58\x83\x52\x83\x41:0"), std::string::npos)
+            << "the entry is whole";
+    }
+}
+#endif
 
 TEST(FrameLoop, FrameIndexCountsPlayFramesOnly) {
     GameHarness game;

@@ -1,5 +1,6 @@
 #include "platform/formats/bmp.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -59,8 +60,15 @@ bool NewBmpFile::write(const std::uint8_t* rgbaTopDown, int width, int height) {
     if (file_ == nullptr) return false;
     const std::vector<std::uint8_t> bytes = encodeBmp24(rgbaTopDown, width, height);
     bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-    ok = std::fclose(file_) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     file_ = nullptr;
-    if (!ok) std::remove(path_.c_str());
+    if (!ok) {
+        std::remove(path_.c_str());
+        errno = error;   // why, for the player
+    }
     return ok;
 }

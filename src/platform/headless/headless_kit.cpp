@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -16,6 +17,7 @@
 #include "platform/formats/bmp.h"
 #include "platform/random.h"
 #include "platform/shiftjis.h"
+#include "platform/sudden_end.h"
 
 namespace {
 
@@ -173,6 +175,10 @@ int processMessages() {
     State& s = st();
     ++s.iteration;
     record("processMessages", {double(s.iteration)});
+    if (s.initialised && s.iteration == s.options.loseDisplayAt) {
+        suddenend::writeRecords();
+        std::_Exit(1);
+    }
     if (!s.initialised || s.shutDown || s.closeRequested) return -1;
     return 0;
 }

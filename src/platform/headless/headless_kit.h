@@ -32,6 +32,10 @@ struct Options {
     bool anotherWindow = false; // initKit finds another copy on this desktop
     int lockResult = 0;         // what lockFile answers: 0, kit::kAnotherCopy or -1
     bool failFileWrites = false;  // writeWholeFile fails, leaving the file as it was
+    // > 0: the display is lost in that iteration's processMessages: the kit
+    // runs the game's sudden-end writer and ends the process with code 1, as
+    // the real backend does
+    int loseDisplayAt = 0;
     bool recordModelDraws = true;  // false: skip recording setModel*/drawModel (long runs)
 };
 

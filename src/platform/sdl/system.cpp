@@ -352,8 +352,12 @@ int processMessages() {
 
 int shutdownKit() {
     SystemState& s = sys();
+    if (!s.running) {
+        // No run took place: the folder is left as it was found.
+        files::releaseLocksLeavingNothing();
+        return -1;
+    }
     files::releaseLocks();
-    if (!s.running) return -1;
     sdlkit::gamepadsClose();
     audio::bankClose();
     glkit::rendererShutdown();
