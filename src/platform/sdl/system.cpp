@@ -21,6 +21,7 @@
 #include "platform/kit.h"
 #include "platform/random.h"
 #include "platform/sdl/desktop_scale.h"
+#include "platform/sdl/display_lost.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/keymap.h"
@@ -324,6 +325,8 @@ int initKit() {
     // No sound device is no reason to stop: the kit then mixes into nothing.
     audio::bankOpen();
     sdlkit::gamepadsOpen();
+    // After SDL and the GL driver have set up their own X connections' handling.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) sdlkit::endRunOnLostDisplay();
 
     s.random.seed(static_cast<std::uint32_t>(monotonicNs() / 1'000'000));
     return 0;
