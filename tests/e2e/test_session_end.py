@@ -43,6 +43,32 @@ def ends_like_a_close(args, name, signals, before_signal):
         folder.remove()
 
 
+def ignored_at_start_passes_by(args):
+    """Started under nohup (SIGHUP ignored from the start), the hang-up that
+    nohup is for leaves the game running; closing the window still ends the
+    run as usual."""
+    folder = WorkFolder(args.data)
+    write_save(folder.file(SAVE), 20, {8: 4321.0})
+    game = Game(args.game, folder.path,
+                preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    try:
+        game.wait_window()
+        time.sleep(1.0)
+        os.kill(game.process.pid, signal.SIGHUP)
+        time.sleep(1.5)
+        check(game.process.poll() is None,
+              "nohup: the game ended on a hang-up it was started to ignore (code %s)"
+              % game.process.returncode)
+        check(not folder.exists(BOARD), "nohup: the hang-up wrote the score board")
+        game.close()
+        check(game.wait_exit() == 0, "nohup: exit code %s" % game.process.returncode)
+        check(save_play_count(folder) == 21, "nohup: play count %d" % save_play_count(folder))
+        check(board_entries(folder) == 1, "nohup: %d score board entries" % board_entries(folder))
+    finally:
+        game.kill()
+        folder.remove()
+
+
 def in_play(game):
     game.tap("Return")
     time.sleep(2.0)
@@ -62,6 +88,7 @@ def test(args):
                       in_play)
     ends_like_a_close(args, "interrupt while waiting for the focus", [signal.SIGINT],
                       waiting_for_focus)
+    ignored_at_start_passes_by(args)
 
 
 run(test)

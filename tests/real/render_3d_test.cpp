@@ -263,24 +263,36 @@ TEST_F(Render3D, ManyFacedModelsCullTheirBackAndTurnIntoAStandInFarAway) {
     const Rgb back = at(screen, static_cast<int>(600 + 150 * k), 300);
     EXPECT_EQ(back.r + back.g + back.b, 0) << "back faces culled";
 
-    // 15000 away the square is about 6 pixels across: every pixel of it is
-    // the mix of four parts red and one part blue.
-    kit::clearDrawScreen();
+    // Its bounding sphere is about 73,500 / distance pixels across. 15000
+    // away (about 5 pixels, under the stand-in size) every pixel of it is the
+    // mix of four parts red and one part blue; 7500 away (about 10 pixels,
+    // under twice that size) it is still drawn in full, its own pure red.
+    struct Case {
+        float z;
+        bool standIn;
+    } cases[] = {{14500, true}, {7000, false}};
     kit::setModelRotation(model, Vec3{0, 0, 0});
-    kit::setModelPosition(model, Vec3{0, 0, 14500});
-    kit::drawModel(model);
-    screen = readScreen();
-    int inked = 0;
-    for (int y = 290; y < 310; ++y)
-        for (int x = 590; x < 610; ++x) {
-            const Rgb p = at(screen, x, y);
-            if (p.r + p.g + p.b == 0) continue;
-            ++inked;
-            EXPECT_NEAR(p.r, 204, 4) << x << ", " << y;
-            EXPECT_NEAR(p.b, 51, 4) << x << ", " << y;
-        }
-    EXPECT_GE(inked, 9);
-    EXPECT_LE(inked, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        kit::clearDrawScreen();
+        kit::setModelPosition(model, Vec3{0, 0, c.z});
+        kit::drawModel(model);
+        screen = readScreen();
+        int inked = 0, pureRed = 0;
+        for (int y = 290; y < 310; ++y)
+            for (int x = 590; x < 610; ++x) {
+                const Rgb p = at(screen, x, y);
+                if (p.r + p.g + p.b == 0) continue;
+                ++inked;
+                if (p.r >= 250 && p.b <= 5) ++pureRed;
+                if (!c.standIn) continue;
+                EXPECT_NEAR(p.r, 204, 4) << x << ", " << y;
+                EXPECT_NEAR(p.b, 51, 4) << x << ", " << y;
+            }
+        EXPECT_GE(inked, 9);
+        EXPECT_LE(inked, 100);
+        if (!c.standIn) EXPECT_GE(pureRed, 9) << "drawn as its stand-in too soon";
+    }
 }
 
 // A large model (a backdrop, cut into pieces culled on their own) whose

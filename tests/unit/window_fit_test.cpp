@@ -15,6 +15,8 @@ TEST(FirstWindowSize, FollowsTheDesktopScaleWithinTheWorkArea) {
         {100.0 / 96.0, 1280, 1024, 1200, 600},   // measured DPI close to 96
         {1.25, 1920, 1040, 1500, 750},
         {1.5, 2560, 1400, 1800, 900},
+        {1.49, 2560, 1400, 1800, 900},    // measured just under a quarter step: rounded, not cut
+        {1.12, 2560, 1400, 1200, 600},    // and just over one
         {2.0, 3840, 2120, 2400, 1200},
         {2.0, 2560, 1400, 2400, 1200},
         {2.0, 1920, 1040, 1920, 960},     // too wide: as wide as the work area
