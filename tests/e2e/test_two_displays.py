@@ -1,7 +1,8 @@
 """Two copies on two X servers, one folder: the second leaves at once with code
 0, shows no window and writes nothing, so it can never overwrite the first
-copy's records when it ends."""
+copy's records when it ends; also when the lock file was deleted meanwhile."""
 
+import os
 import struct
 import time
 
@@ -25,6 +26,16 @@ def test(args):
         check(code == 0, "second copy (display %s) exit code %d" % (server.name, code))
         check(time.time() - started < 10, "the second copy took %.1f s to give up"
               % (time.time() - started))
+        check(not second.windows_on_display(), "the second copy opened a window")
+        check(folder.read(SAVE) == bytes(old), "the second copy wrote the save")
+        check(not folder.exists(BOARD), "the second copy appended to the score board")
+        check(first.process.poll() is None, "the first copy stopped")
+
+        # Deleting the lock file under the first copy does not let a second in.
+        os.unlink(folder.file(SAVE + ".lock"))
+        second = Game(args.game, folder.path, env={"DISPLAY": server.name})
+        code = second.wait_exit(timeout=15)
+        check(code == 0, "second copy after the lock file was deleted: exit code %d" % code)
         check(not second.windows_on_display(), "the second copy opened a window")
         check(folder.read(SAVE) == bytes(old), "the second copy wrote the save")
         check(not folder.exists(BOARD), "the second copy appended to the score board")
