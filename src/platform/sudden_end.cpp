@@ -19,9 +19,12 @@ void setSuddenEndWriter(void (*writeRecords)()) { writer.store(writeRecords); }
 
 namespace suddenend {
 
-void writeRecords() {
-    if (written.exchange(true)) return;
-    if (void (*write)() = writer.load(); write != nullptr) write();
+bool writeRecords() {
+    if (written.exchange(true)) return false;
+    void (*write)() = writer.load();
+    if (write == nullptr) return false;
+    write();
+    return true;
 }
 
 }  // namespace suddenend

@@ -6,7 +6,8 @@
 namespace suddenend {
 
 // Runs the game's writer the first time only; later calls (a second loss
-// while the first one writes) return at once.
-void writeRecords();
+// while the first one writes) return at once. True when a writer ran: the
+// loss came during a run, not before it started or after it ended.
+bool writeRecords();
 
 }  // namespace suddenend

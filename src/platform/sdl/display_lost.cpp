@@ -12,13 +12,14 @@ namespace {
 constexpr int kExitDisplayLost = 1;
 
 [[noreturn]] void endRun() {
-    suddenend::writeRecords();
+    const bool closed = suddenend::writeRecords();
     // Straight to the descriptor: the line must not wait in a buffer that
     // _exit drops.
-    constexpr const char* kLine =
-        "kestravon: the connection to the display was lost; the run ended as a close\n";
-    for (std::size_t done = 0, length = std::strlen(kLine); done < length;) {
-        const ssize_t n = ::write(STDERR_FILENO, kLine + done, length - done);
+    const char* line =
+        closed ? "kestravon: the connection to the display was lost; the run ended as a close\n"
+               : "kestravon: the connection to the display was lost\n";
+    for (std::size_t done = 0, length = std::strlen(line); done < length;) {
+        const ssize_t n = ::write(STDERR_FILENO, line + done, length - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
