@@ -1,6 +1,7 @@
 """A working folder the game may not write to: the game runs as usual, F1 and
-shutdown skip their files silently, the exit code is 0, and the save file that
-was there is left exactly as it was."""
+shutdown write nothing, the exit code is 0, the save file that was there is
+left exactly as it was, and the game says once each that it could not write
+the save and the score board."""
 
 import os
 import shutil
@@ -39,7 +40,7 @@ def test(args):
                 f.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups %s\n" % binary)
             os.chmod(command, 0o755)
         try:
-            game = Game(command, work, env)
+            game = Game(command, work, env, keep_stderr=True)
             try:
                 game.wait_window()
                 time.sleep(1.0)
@@ -54,6 +55,11 @@ def test(args):
             if command != binary:
                 os.unlink(command)
         check(sorted(os.listdir(work)) == before, "the folder changed: %r" % os.listdir(work))
+        said = [line for line in game.stderr_text().splitlines() if line.startswith("kestravon")]
+        check(sorted(line.split(" (")[0] for line in said) ==
+              ["kestravon: cannot add this run to the score board KESTRAVONSCOREBOAD.txt",
+               "kestravon: cannot write the save file " + SAVE],
+              "the game said %r" % said)
         with open(os.path.join(work, SAVE), "rb") as f:
             check(f.read() == bytes(old_save), "the old save file changed")
     finally:
