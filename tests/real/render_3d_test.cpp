@@ -291,7 +291,9 @@ TEST_F(Render3D, ManyFacedModelsCullTheirBackAndTurnIntoAStandInFarAway) {
             }
         EXPECT_GE(inked, 9);
         EXPECT_LE(inked, 100);
-        if (!c.standIn) EXPECT_GE(pureRed, 9) << "drawn as its stand-in too soon";
+        if (!c.standIn) {
+            EXPECT_GE(pureRed, 9) << "drawn as its stand-in too soon";
+        }
     }
 }
 
