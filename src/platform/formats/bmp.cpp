@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 
