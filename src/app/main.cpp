@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "platform/install_paths.h"
+#include "platform/working_folder/working_folder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The system asking the game to end: the terminal that started it closed,
-// a request to terminate, Ctrl+C (session_end_posix.cpp; on Windows the
-// console's close events). The run then ends as a window close does: the
-// frame completes, and shutdown writes the save and the score board.
+// a request to terminate, Ctrl+C (the POSIX signals). The run then ends as a
+// window close does: the frame completes, and shutdown writes the save and
+// the score board. (On Windows a logoff reaches the window as a message.)
 #pragma once
 
 namespace sessionend {

@@ -1,11 +1,14 @@
-#include "platform/pacing.h"
+#include "platform/pacing/pacing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include "platform/pacing/frame_pacer.h"
 
 namespace {
 
@@ -116,6 +119,60 @@ TEST(PaceFrame, SlowFramesSlowTheGameWithoutCatchUp) {
     EXPECT_EQ(hitch[11] - hitch[10], 1 * kMs);
     for (std::size_t i = 12; i < hitch.size(); ++i)
         EXPECT_EQ(hitch[i] - hitch[i - 1], kPeriod) << "frame " << i;
+}
+
+void setNoPacing(const char* value) {
+#ifdef _WIN32
+    _putenv_s("KESTRAVON_NO_PACING", value != nullptr ? value : "");
+#else
+    if (value != nullptr) setenv("KESTRAVON_NO_PACING", value, 1);
+    else unsetenv("KESTRAVON_NO_PACING");
+#endif
+}
+
+// The pacer every backend runs after a frame: the schedule above on the
+// backend's clock, the frame rate asked for, and the benchmark's switch.
+TEST(FramePacer, KeepsTheScheduleAtTheRequestedRate) {
+    setNoPacing(nullptr);
+    struct Case {
+        const char* what;
+        int frameRate;
+        std::int64_t period;
+    };
+    const Case cases[] = {{"60", 60, kPeriod},
+                          {"30", 30, 1'000'000'000 / 30},
+                          {"none asked: 60", 0, kPeriod},
+                          {"nonsense asked: 60", -5, kPeriod}};
+    for (const Case& c : cases) {
+        pacing::FramePacer pacer;
+        pacer.start(c.frameRate);
+        EXPECT_TRUE(pacer.on()) << c.what;
+        const std::int64_t t = 1000 * kMs;
+        EXPECT_EQ(pacer.waitAfterFrame(t), c.period) << c.what;   // first frame
+        // Shown 1 ms after it was due to start: waits the rest of a period.
+        EXPECT_EQ(pacer.waitAfterFrame(t + c.period + 1 * kMs), c.period - 1 * kMs) << c.what;
+        // After a pause the schedule starts over instead of catching up.
+        pacer.restart();
+        EXPECT_EQ(pacer.waitAfterFrame(t + 100 * c.period), c.period) << c.what;
+    }
+}
+
+TEST(FramePacer, BenchmarkSwitchTurnsPacingOff) {
+    struct Case {
+        const char* value;
+        bool paced;
+    };
+    const Case cases[] = {{nullptr, true}, {"1", false}, {"0", true}, {"yes", true}, {"", true}};
+    for (const Case& c : cases) {
+        setNoPacing(c.value);
+        pacing::FramePacer pacer;
+        pacer.start(60);
+        EXPECT_EQ(pacer.on(), c.paced) << (c.value != nullptr ? c.value : "(unset)");
+        EXPECT_EQ(pacing::wanted(), c.paced);
+        EXPECT_EQ(pacer.waitAfterFrame(1000 * kMs) > 0, c.paced);
+        EXPECT_EQ(pacer.waitAfterFrame(1001 * kMs) > 0, c.paced);
+    }
+    setNoPacing(nullptr);
 }
 
 }  // namespace

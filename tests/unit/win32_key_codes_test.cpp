@@ -53,12 +53,12 @@ TEST(Win32KeyCodes, PadButtonsPressTheGameKeys) {
                              {0x2000, kit::kKeyLeftShift},
                              {0x8000, kit::kKeyV},
                              {0x0020, kit::kKeyF1}};
-    ASSERT_EQ(std::size(winkit::kPadButtonKeys), std::size(expected));
+    ASSERT_EQ(std::size(pads::kButtonKeys), std::size(expected));
     std::set<std::uint16_t> buttons;
     for (const Case& c : expected) {
         int found = 0;
-        for (const winkit::PadButtonKey& mapping : winkit::kPadButtonKeys)
-            if (mapping.button == c.button) found = mapping.keyCode;
+        for (const pads::ButtonKey& mapping : pads::kButtonKeys)
+            if (winkit::xinputButton(mapping.button) == c.button) found = mapping.scanCode;
         EXPECT_EQ(found, c.key) << std::hex << c.button;
         buttons.insert(c.button);
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/asset_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/format.h"
 #include "platform/formats/bmp.h"
 #include "platform/random.h"

@@ -4,24 +4,22 @@
 
 #include <vector>
 
-#include "platform/kit.h"
+#include "platform/pads/pad_keys.h"
 
 namespace {
 
-struct ButtonKey {
-    SDL_GameControllerButton button;
-    int scanCode;
-};
+constexpr SDL_GameControllerButton sdlButton(pads::Button button) {
+    switch (button) {
+        case pads::Button::A: return SDL_CONTROLLER_BUTTON_A;
+        case pads::Button::B: return SDL_CONTROLLER_BUTTON_B;
+        case pads::Button::Y: return SDL_CONTROLLER_BUTTON_Y;
+        case pads::Button::Start: return SDL_CONTROLLER_BUTTON_START;
+        case pads::Button::Back: return SDL_CONTROLLER_BUTTON_BACK;
+    }
+    return SDL_CONTROLLER_BUTTON_INVALID;
+}
 
-constexpr ButtonKey kButtonKeys[] = {
-    {SDL_CONTROLLER_BUTTON_A, kit::kKeySpace},
-    {SDL_CONTROLLER_BUTTON_START, kit::kKeyEnter},
-    {SDL_CONTROLLER_BUTTON_B, kit::kKeyLeftShift},
-    {SDL_CONTROLLER_BUTTON_Y, kit::kKeyV},
-    {SDL_CONTROLLER_BUTTON_BACK, kit::kKeyF1},
-};
-
-std::vector<SDL_GameController*>& pads() {
+std::vector<SDL_GameController*>& openPads() {
     static std::vector<SDL_GameController*> list;
     return list;
 }
@@ -29,9 +27,9 @@ std::vector<SDL_GameController*>& pads() {
 void openPad(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (SDL_GameController* pad : pads())
+    for (SDL_GameController* pad : openPads())
         if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) return;
-    if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) pads().push_back(pad);
+    if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) openPads().push_back(pad);
 }
 
 }  // namespace
@@ -44,8 +42,8 @@ void gamepadsOpen() {
 }
 
 void gamepadsClose() {
-    for (SDL_GameController* pad : pads()) SDL_GameControllerClose(pad);
-    pads().clear();
+    for (SDL_GameController* pad : openPads()) SDL_GameControllerClose(pad);
+    openPads().clear();
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
@@ -53,7 +51,7 @@ void gamepadEvent(const SDL_Event& event) {
     if (event.type == SDL_CONTROLLERDEVICEADDED) {
         openPad(event.cdevice.which);
     } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
-        auto& list = pads();
+        auto& list = openPads();
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == event.cdevice.which) {
                 SDL_GameControllerClose(*it);
@@ -65,10 +63,11 @@ void gamepadEvent(const SDL_Event& event) {
 }
 
 bool gamepadHolds(int scanCode) {
-    for (const ButtonKey& mapping : kButtonKeys) {
+    for (const pads::ButtonKey& mapping : pads::kButtonKeys) {
         if (mapping.scanCode != scanCode) continue;
-        for (SDL_GameController* pad : pads())
-            if (SDL_GameControllerGetAttached(pad) && SDL_GameControllerGetButton(pad, mapping.button))
+        const SDL_GameControllerButton button = sdlButton(mapping.button);
+        for (SDL_GameController* pad : openPads())
+            if (SDL_GameControllerGetAttached(pad) && SDL_GameControllerGetButton(pad, button))
                 return true;
     }
     return false;

@@ -1,6 +1,5 @@
-// Game controllers as keys: while a mapped button is down on any pad, its key
-// reads as down (A Space, Start Enter, B Left Shift, Y V, Back F1). Pads come
-// and go during play; a pad unplugged releases its buttons.
+// Game controllers through SDL, read as keys by the table in pads/pad_keys.h.
+// Pads come and go during play; a pad unplugged releases its buttons.
 #pragma once
 
 union SDL_Event;

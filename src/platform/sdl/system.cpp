@@ -1,12 +1,12 @@
 // Window, OpenGL context, message pump, frame pacing, keyboard, clock and
-// random numbers of the SDL backend.
+// random numbers of the SDL backend; the window's size and full screen are in
+// window_size.cpp.
 #include <SDL.h>
 #include <time.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,20 +16,19 @@
 #include <string>
 
 #include "platform/audio/sound_bank.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/random.h"
-#include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/keymap.h"
-#include "platform/pacing.h"
+#include "platform/pacing/frame_pacer.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/session_end.h"
+#include "platform/settings/window_settings.h"
 #include "platform/shiftjis.h"
-#include "platform/window_fit.h"
 
 namespace {
 
@@ -43,9 +42,6 @@ static_assert(sizeof kIcon48 == kIconSize * kIconSize * 4);
 
 struct SystemState {
     // Requested before initialisation.
-    int width = glkit::kScreenWidth;
-    int height = glkit::kScreenHeight;
-    int refreshRate = 60;
     int iconResource = 0;
     std::string windowText;  // Shift-JIS bytes
 
@@ -60,9 +56,7 @@ struct SystemState {
     // press, nor Enter at all until it has been released.
     bool enterHidden = false;
 
-    bool pacing = true;
-    std::int64_t periodNs = 1'000'000'000 / 60;
-    std::int64_t deadlineNs = 0;
+    pacing::FramePacer pacer;
 
     KitRandom random;
 };
@@ -86,14 +80,6 @@ void sleepUntil(std::int64_t whenNs) {
     }
 }
 
-void toggleFullScreen() {
-    SystemState& s = sys();
-    const bool full = (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    // Full screen takes the current display at the desktop's own resolution.
-    SDL_SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-}
-
 void handleEvent(const SDL_Event& event) {
     SystemState& s = sys();
     sdlkit::gamepadEvent(event);
@@ -102,7 +88,8 @@ void handleEvent(const SDL_Event& event) {
     } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
         const SDL_Scancode key = event.key.keysym.scancode;
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-        if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN)) toggleFullScreen();
+        if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN))
+            sdlkit::toggleFullScreen(s.window);
         if (alt && key == SDL_SCANCODE_RETURN) s.enterHidden = true;
     } else if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_RETURN) {
         s.enterHidden = false;
@@ -125,24 +112,6 @@ void handleEvent(const SDL_Event& event) {
                 break;
         }
     }
-}
-
-// The first window size follows the desktop's scale factor and stays within
-// its work area, decorations included.
-void fitWindowToDesktop(SDL_Window* window) {
-    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-    int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-    const windowfit::Size size = windowfit::firstWindowSize(
-        sdlkit::desktopScale(display), usable.w - left - right, usable.h - top - bottom);
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    if (size.width == width && size.height == height) return;
-    SDL_SetWindowSize(window, size.width, size.height);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 void setIcon(SDL_Window* window) {
@@ -185,6 +154,7 @@ void releaseAll() {
     sdlkit::releaseInstance(s.instanceClaim);
     s.instanceClaim = -1;
     s.running = false;
+    settings::setKitRunning(false);
 }
 
 // Says why the window could not be made, with SDL's own words when it has
@@ -222,18 +192,6 @@ bool isRunning() { return sys().running; }
 
 namespace kit {
 
-int setGraphicsMode(int width, int height, int /*colourBits*/, int refreshRate) {
-    SystemState& s = sys();
-    if (s.running || width <= 0 || height <= 0) return -1;
-    s.width = width;
-    s.height = height;
-    s.refreshRate = refreshRate > 0 ? refreshRate : 60;
-    return 0;
-}
-
-// The kit writes no log file at all, so there is nothing to switch.
-int setLogFile(int) { return 0; }
-
 int setWindowText(const char* shiftJisText) {
     if (shiftJisText == nullptr) return -1;
     SystemState& s = sys();
@@ -249,9 +207,6 @@ int setWindowIcon(int resourceId) {
     if (s.window != nullptr) setIcon(s.window);
     return 0;
 }
-
-// The game always runs in a window; full screen is not offered.
-int ChangeWindowMode(int windowed) { return windowed ? 0 : -1; }
 
 int initKit() {
     SystemState& s = sys();
@@ -288,29 +243,26 @@ int initKit() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     const std::string title = shiftJisToUtf8(s.windowText.c_str());
+    const settings::WindowRequest& request = settings::requested();
     s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                s.width, s.height,
+                                request.width, request.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (s.window == nullptr) return failStart("the window could not be created");
-    fitWindowToDesktop(s.window);
+    sdlkit::fitWindowToDesktop(s.window);
     if (s.iconResource == kIconResource) setIcon(s.window);
 
     s.context = SDL_GL_CreateContext(s.window);
     if (s.context == nullptr || SDL_GL_MakeCurrent(s.window, s.context) != 0)
         return failStart("OpenGL 3.3 is not available");
 
-    // KESTRAVON_NO_PACING=1 lets the frame benchmark measure the raw cost of a
-    // frame: no vsync, no frame timer. The game itself never sets it.
-    const char* noPacing = std::getenv("KESTRAVON_NO_PACING");
-    s.pacing = !(noPacing != nullptr && std::strcmp(noPacing, "1") == 0);
-    SDL_GL_SetSwapInterval(s.pacing ? 1 : 0);
-    s.periodNs = 1'000'000'000 / s.refreshRate;
-    s.deadlineNs = 0;
+    s.pacer.start(request.frameRate);
+    SDL_GL_SetSwapInterval(s.pacer.on() ? 1 : 0);
 
     // Keys are read by position; no text input, no input method window.
     SDL_StopTextInput();
 
     s.running = true;
+    settings::setKitRunning(true);
     s.closed = false;
     s.hadFocus = false;
     s.inactive = false;
@@ -347,7 +299,7 @@ int processMessages() {
             handleEvent(event);
             while (SDL_PollEvent(&event)) handleEvent(event);
         }
-        s.deadlineNs = 0;
+        s.pacer.restart();
     }
     if (sessionend::requested()) s.closed = true;
     return s.closed ? -1 : 0;
@@ -382,11 +334,9 @@ int presentFrame() {
     SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
     glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
-    if (s.pacing) {
+    if (s.pacer.on()) {
         const std::int64_t now = monotonicNs();
-        const pacing::PaceStep step = pacing::paceFrame(s.deadlineNs, now, s.periodNs);
-        if (step.waitNs > 0) sleepUntil(now + step.waitNs);
-        s.deadlineNs = step.nextDeadline;
+        if (const std::int64_t wait = s.pacer.waitAfterFrame(now); wait > 0) sleepUntil(now + wait);
     }
     return 0;
 }

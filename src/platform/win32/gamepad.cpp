@@ -26,7 +26,7 @@ struct Pads {
     int pollsToRecheck = 0;
 };
 
-Pads& pads() {
+Pads& padSlots() {
     static Pads p;
     return p;
 }
@@ -36,7 +36,7 @@ Pads& pads() {
 namespace winkit {
 
 void gamepadsOpen() {
-    Pads& p = pads();
+    Pads& p = padSlots();
     if (p.library != nullptr) return;
     for (const wchar_t* name : {L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
         p.library = LoadLibraryW(name);
@@ -50,15 +50,15 @@ void gamepadsOpen() {
 }
 
 void gamepadsClose() {
-    Pads& p = pads();
+    Pads& p = padSlots();
     if (p.library != nullptr) FreeLibrary(p.library);
     p = Pads{};
 }
 
-void gamepadsDeviceChange() { pads().pollsToRecheck = 0; }
+void gamepadsDeviceChange() { padSlots().pollsToRecheck = 0; }
 
 void gamepadsPoll(std::array<std::uint8_t, 256>& down) {
-    Pads& p = pads();
+    Pads& p = padSlots();
     if (p.getState == nullptr) return;
     const bool recheck = p.pollsToRecheck <= 0;
     p.pollsToRecheck = recheck ? kEmptySlotRecheckPolls : p.pollsToRecheck - 1;
@@ -68,9 +68,9 @@ void gamepadsPoll(std::array<std::uint8_t, 256>& down) {
         // An unplugged pad stops answering: its buttons count as released.
         p.connected[slot] = p.getState(slot, &state) == ERROR_SUCCESS;
         if (!p.connected[slot]) continue;
-        for (const PadButtonKey& mapping : kPadButtonKeys)
-            if (state.Gamepad.wButtons & mapping.button)
-                down[static_cast<std::size_t>(mapping.keyCode)] = 1;
+        for (const pads::ButtonKey& mapping : pads::kButtonKeys)
+            if (state.Gamepad.wButtons & xinputButton(mapping.button))
+                down[static_cast<std::size_t>(mapping.scanCode)] = 1;
     }
 }
 

@@ -1,9 +1,11 @@
 // The game's key codes (DirectInput numbering) from Windows key messages, and
-// the gamepad buttons that stand in for keys. Header only, plain data: tested
+// XInput's names for the pad buttons that stand in for keys. Header only, plain data: tested
 // without a window on any platform.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/pads/pad_keys.h"
 
 namespace winkit {
 
@@ -23,18 +25,16 @@ constexpr int keyCodeFromMessage(std::uint32_t lParam) {
     return extended ? (scan | 0x80) : scan;
 }
 
-// XInput button bits (as in XINPUT_GAMEPAD.wButtons) and the keys they press.
-struct PadButtonKey {
-    std::uint16_t button;
-    int keyCode;
-};
-
-inline constexpr PadButtonKey kPadButtonKeys[] = {
-    {0x1000, 57},   // A      -> Space: thrust
-    {0x0010, 28},   // Start  -> Enter: start, next stage
-    {0x2000, 42},   // B      -> Left Shift: retry
-    {0x8000, 47},   // Y      -> V: camera view
-    {0x0020, 59},   // Back   -> F1: screenshot
-};
+// The XInput button bit (as in XINPUT_GAMEPAD.wButtons) of a pad button.
+constexpr std::uint16_t xinputButton(pads::Button button) {
+    switch (button) {
+        case pads::Button::A: return 0x1000;
+        case pads::Button::B: return 0x2000;
+        case pads::Button::Y: return 0x8000;
+        case pads::Button::Start: return 0x0010;
+        case pads::Button::Back: return 0x0020;
+    }
+    return 0;
+}
 
 }  // namespace winkit

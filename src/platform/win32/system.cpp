@@ -1,40 +1,24 @@
-// Window, OpenGL context, message pump, frame pacing, keyboard, clock and
-// random numbers of the Windows backend.
+// The kit's system calls on Windows: the window and its OpenGL context made
+// and let go, the frame shown, what the player is told, the clock and random
+// numbers. The window's messages, keys, size and frame timer have files of
+// their own.
 #include <windows.h>
-#include <mmsystem.h>
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/audio/sound_bank.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
-#include "platform/pacing.h"
 #include "platform/random.h"
-#include "platform/session_end.h"
-#include "platform/win32/key_codes.h"
+#include "platform/settings/window_settings.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/window_fit.h"
 
 namespace {
 
-// A window the player can resize and maximise; the picture is scaled into it.
-constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
-constexpr DWORD kFullScreenStyle = WS_POPUP;
-constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
-// The smallest drawing area a player can drag the window down to.
-constexpr int kMinimumClientWidth = 300;
-constexpr int kMinimumClientHeight = 150;
-
 struct SystemState {
     // Requested before initialisation.
-    int width = glkit::kScreenWidth;
-    int height = glkit::kScreenHeight;
-    int refreshRate = 60;
     int iconResource = 0;
     std::string windowText;   // Shift-JIS bytes
 
@@ -46,26 +30,7 @@ struct SystemState {
     int drawableHeight = glkit::kScreenHeight;
     winkit::GlContext gl;
     HANDLE instanceClaim = nullptr;
-    bool timerPeriodSet = false;
-    HANDLE frameTimer = nullptr;   // high-resolution waitable timer, where offered
-
     bool running = false;
-    bool closed = false;
-    bool hadFocus = false;
-    bool inactive = false;
-    bool sessionEnding = false;
-    bool fullScreen = false;
-    WINDOWPLACEMENT windowed{};   // where the window was before full screen
-    // Enter went down with Alt (the full-screen switch): the game does not see
-    // it until it is released.
-    bool enterHidden = false;
-
-    bool pacing = true;
-    std::int64_t periodNs = 1'000'000'000 / 60;
-    std::int64_t deadlineNs = 0;
-
-    std::array<std::uint8_t, winkit::kKeyCodeCount> keys{};
-    std::array<std::uint8_t, winkit::kKeyCodeCount> padKeys{};
 
     KitRandom random;
 };
@@ -73,267 +38,6 @@ struct SystemState {
 SystemState& sys() {
     static SystemState s;
     return s;
-}
-
-std::int64_t monotonicNs() {
-    static const std::int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<std::int64_t>(f.QuadPart);
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    const std::int64_t count = c.QuadPart;
-    return count / frequency * 1'000'000'000 + count % frequency * 1'000'000'000 / frequency;
-}
-
-void sleepNs(std::int64_t ns) {
-    if (ns <= 0) return;
-    SystemState& s = sys();
-    if (s.frameTimer != nullptr) {
-        LARGE_INTEGER due;
-        due.QuadPart = -(ns / 100);   // relative, in 100 ns units
-        if (SetWaitableTimer(s.frameTimer, &due, 0, nullptr, nullptr, FALSE) &&
-            WaitForSingleObject(s.frameTimer, INFINITE) == WAIT_OBJECT_0)
-            return;
-    }
-    // timeBeginPeriod(1) makes Sleep good to about a millisecond; the pacing
-    // keeps its schedule absolute, so rounding evens out from frame to frame.
-    Sleep(static_cast<DWORD>((ns + 500'000) / 1'000'000));
-}
-
-void releaseKeys() {
-    SystemState& s = sys();
-    s.keys.fill(0);
-    s.enterHidden = false;
-}
-
-// The DPI of the monitor a window is on. GetDpiForWindow and
-// AdjustWindowRectExForDpi came with Windows 10 (1607), so they are looked up
-// at run time; before that the system DPI is the only one.
-UINT windowDpi(HWND window) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
-    if (dpi == 0) {
-        HDC dc = GetDC(window);
-        dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
-        ReleaseDC(window, dc);
-    }
-    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
-}
-
-// The frame a window of the given style adds round its client area.
-RECT frameAround(int clientWidth, int clientHeight, DWORD style, UINT dpi) {
-    using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-    RECT frame{0, 0, clientWidth, clientHeight};
-    if (adjustForDpi == nullptr || !adjustForDpi(&frame, style, FALSE, kWindowExStyle, dpi))
-        AdjustWindowRectEx(&frame, style, FALSE, kWindowExStyle);
-    return frame;
-}
-
-MONITORINFO monitorOf(HWND window) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
-    return info;
-}
-
-// The first size follows the scale factor of the monitor the window opens on
-// and stays within its work area, frame included; the window is centred there.
-void fitWindowToMonitor(HWND window) {
-    const UINT dpi = windowDpi(window);
-    const MONITORINFO monitor = monitorOf(window);
-    const RECT work = monitor.rcWork;
-    const RECT none = frameAround(0, 0, kWindowStyle, dpi);
-    const int frameWidth = none.right - none.left, frameHeight = none.bottom - none.top;
-    const windowfit::Size client = windowfit::firstWindowSize(
-        static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI, (work.right - work.left) - frameWidth,
-        (work.bottom - work.top) - frameHeight);
-    const int outerWidth = client.width + frameWidth, outerHeight = client.height + frameHeight;
-    int x = work.left + ((work.right - work.left) - outerWidth) / 2;
-    int y = work.top + ((work.bottom - work.top) - outerHeight) / 2;
-    // Keep the title bar reachable on a small screen.
-    x = x < work.left ? work.left : x;
-    y = y < work.top ? work.top : y;
-    SetWindowPos(window, nullptr, x, y, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Full screen is a borderless window over the whole monitor it is on, at the
-// desktop's own resolution; switching back restores the window as it was.
-void toggleFullScreen() {
-    SystemState& s = sys();
-    HWND window = s.window;
-    if (window == nullptr) return;
-    if (!s.fullScreen) {
-        s.windowed.length = sizeof s.windowed;
-        GetWindowPlacement(window, &s.windowed);
-        const RECT area = monitorOf(window).rcMonitor;
-        s.fullScreen = true;
-        SetWindowLongPtrW(window, GWL_STYLE, kFullScreenStyle | WS_VISIBLE);
-        SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
-                     area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
-    } else {
-        s.fullScreen = false;
-        SetWindowLongPtrW(window, GWL_STYLE, kWindowStyle | WS_VISIBLE);
-        SetWindowPlacement(window, &s.windowed);
-        SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-    }
-}
-
-// F11, and Alt+Enter, switch between the window and full screen. Only the
-// first press counts, not the keyboard's repeats (bit 30: already down).
-void fullScreenKeys(UINT message, WPARAM virtualKey, LPARAM lParam) {
-    SystemState& s = sys();
-    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    const bool repeat = (lParam & (1 << 30)) != 0;
-    const bool alt = (lParam & (1 << 29)) != 0;
-    if (virtualKey == VK_RETURN) {
-        if (!down) s.enterHidden = false;
-        else if (alt) s.enterHidden = true;
-    }
-    if (!down || repeat) return;
-    if (virtualKey == VK_F11 || (virtualKey == VK_RETURN && alt)) toggleFullScreen();
-}
-
-void setKey(LPARAM lParam, WPARAM virtualKey, bool down) {
-    int code = winkit::keyCodeFromMessage(static_cast<std::uint32_t>(lParam));
-    if (code == 0) {
-        // A key sent without a scan code (by a program, or a remapping
-        // tool): take the scan code the layout gives its virtual key.
-        const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC_EX);
-        code = winkit::keyCodeFromMessage(((scan & 0xFF) << 16) | ((scan & 0xFF00) ? 1u << 24 : 0u));
-    }
-    if (code > 0 && code < winkit::kKeyCodeCount) sys().keys[static_cast<std::size_t>(code)] = down;
-}
-
-// Windows sends no key-up for the first Shift released while both are down;
-// the state the system keeps tells.
-void settleShiftKeys() {
-    SystemState& s = sys();
-    if (s.keys[kit::kKeyLeftShift] && !(GetKeyState(VK_LSHIFT) & 0x8000))
-        s.keys[kit::kKeyLeftShift] = 0;
-    if (s.keys[kit::kKeyRightShift] && !(GetKeyState(VK_RSHIFT) & 0x8000))
-        s.keys[kit::kKeyRightShift] = 0;
-}
-
-void requestClose() {
-    sys().closed = true;
-}
-
-LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    SystemState& s = sys();
-    switch (message) {
-        case WM_CLOSE:
-            requestClose();
-            return 0;
-        case WM_QUERYENDSESSION:
-            // Logging off or shutting down ends the run as a close does. The
-            // frame loop stops taking messages until the save is written, and
-            // Windows shows why it waits if that takes a while.
-            s.sessionEnding = true;
-            ShutdownBlockReasonCreate(hwnd, L"Saving the record and the score board");
-            requestClose();
-            return TRUE;
-        case WM_ENDSESSION:
-            if (wParam) requestClose();
-            return 0;
-        case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                // Only a window that had the focus can lose it; a window that
-                // never got it (started behind another) runs on.
-                if (s.hadFocus) s.inactive = true;
-                releaseKeys();
-            } else {
-                s.hadFocus = true;
-                s.inactive = HIWORD(wParam) != 0;   // activated while minimised
-            }
-            return 0;
-        case WM_SIZE:
-            if (wParam == SIZE_MINIMIZED && s.hadFocus) s.inactive = true;
-            else if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && GetActiveWindow() == hwnd)
-                s.inactive = false;
-            return 0;
-        case WM_KILLFOCUS:
-            releaseKeys();
-            return 0;
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-            setKey(lParam, wParam, message == WM_KEYDOWN);
-            fullScreenKeys(message, wParam, lParam);
-            return 0;
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-            setKey(lParam, wParam, message == WM_SYSKEYDOWN);
-            fullScreenKeys(message, wParam, lParam);
-            // Alt+F4 still closes. Everything else stays here: passed on, Alt
-            // or F10 would open the system menu and hold the frame loop in it.
-            if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & (1 << 29)))
-                return DefWindowProcW(hwnd, message, wParam, lParam);
-            return 0;
-        case WM_SYSCHAR:
-        case WM_MENUCHAR:
-            return message == WM_MENUCHAR ? MAKELRESULT(0, MNC_CLOSE) : 0;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
-            break;
-        case WM_GETMINMAXINFO: {
-            const RECT frame = frameAround(kMinimumClientWidth, kMinimumClientHeight, kWindowStyle,
-                                           windowDpi(hwnd));
-            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-            limits->ptMinTrackSize.x = frame.right - frame.left;
-            limits->ptMinTrackSize.y = frame.bottom - frame.top;
-            return 0;
-        }
-        case WM_DPICHANGED:
-            // Moved to a monitor of another scale: take the size Windows
-            // suggests, which keeps the window as large to the eye.
-            if (!s.fullScreen) {
-                const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
-                             suggested->right - suggested->left, suggested->bottom - suggested->top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-            return 0;
-        case WM_SETCURSOR:
-            // No pointer over the picture in full screen.
-            if (s.fullScreen && LOWORD(lParam) == HTCLIENT) {
-                SetCursor(nullptr);
-                return TRUE;
-            }
-            break;
-        case WM_DEVICECHANGE:
-            winkit::gamepadsDeviceChange();
-            break;
-        case WM_ERASEBKGND:
-            return 1;   // OpenGL fills the whole client area
-        case WM_PAINT:
-            ValidateRect(hwnd, nullptr);
-            return 0;
-        default:
-            break;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// Handles what is waiting, and stops at a close: once the run is ending
-// nothing more is taken, so a session end is not answered before the
-// shutdown has written the save.
-void pumpMessages() {
-    SystemState& s = sys();
-    MSG msg;
-    while (!s.closed && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            requestClose();
-            break;
-        }
-        DispatchMessageW(&msg);
-    }
-    if (sessionend::requested()) requestClose();
 }
 
 HICON loadIcon(HINSTANCE instance, int resource, int sizeMetricX, int sizeMetricY) {
@@ -359,7 +63,7 @@ bool registerWindowClass(const std::wstring& title) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_OWNDC;
-    wc.lpfnWndProc = windowProc;
+    wc.lpfnWndProc = winkit::windowProc;
     wc.hInstance = s.instance;
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -375,11 +79,13 @@ bool registerWindowClass(const std::wstring& title) {
 // The window, hidden until it has the size its monitor's scale asks for.
 HWND createWindow(const std::wstring& title, int width, int height) {
     SystemState& s = sys();
-    const RECT frame = frameAround(width, height, kWindowStyle, USER_DEFAULT_SCREEN_DPI);
-    HWND window = CreateWindowExW(kWindowExStyle, s.className.c_str(), title.c_str(), kWindowStyle,
+    const RECT frame =
+        winkit::frameAround(width, height, winkit::kWindowStyle, USER_DEFAULT_SCREEN_DPI);
+    HWND window = CreateWindowExW(winkit::kWindowExStyle, s.className.c_str(), title.c_str(),
+                                  winkit::kWindowStyle,
                                   CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                                   frame.bottom - frame.top, nullptr, nullptr, s.instance, nullptr);
-    if (window != nullptr) fitWindowToMonitor(window);
+    if (window != nullptr) winkit::fitWindowToMonitor(window);
     return window;
 }
 
@@ -394,35 +100,12 @@ void releaseAll() {
         UnregisterClassW(s.className.c_str(), s.instance);
         s.classRegistered = false;
     }
-    if (s.frameTimer != nullptr) {
-        CloseHandle(s.frameTimer);
-        s.frameTimer = nullptr;
-    }
-    if (s.timerPeriodSet) {
-        timeEndPeriod(1);
-        s.timerPeriodSet = false;
-    }
+    winkit::frameTimerStop();
     winkit::gamepadsClose();
     winkit::releaseInstance(s.instanceClaim);
     s.instanceClaim = nullptr;
     s.running = false;
-}
-
-void startPacing() {
-    SystemState& s = sys();
-    s.timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-    s.frameTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                          TIMER_ALL_ACCESS);
-    // KESTRAVON_NO_PACING=1 lets the frame benchmark measure the raw cost of a
-    // frame: no vsync, no frame timer. The game itself never sets it.
-    const char* noPacing = std::getenv("KESTRAVON_NO_PACING");
-    s.pacing = !(noPacing != nullptr && std::strcmp(noPacing, "1") == 0);
-    winkit::setSwapInterval(s.pacing ? 1 : 0);
-    s.periodNs = 1'000'000'000 / s.refreshRate;
-    s.deadlineNs = 0;
+    settings::setKitRunning(false);
 }
 
 // Tells the player why the game cannot start, and leaves nothing behind.
@@ -475,18 +158,6 @@ void tellPlayer(const std::string& utf8Line) {
 
 namespace kit {
 
-int setGraphicsMode(int width, int height, int /*colourBits*/, int refreshRate) {
-    SystemState& s = sys();
-    if (s.running || width <= 0 || height <= 0) return -1;
-    s.width = width;
-    s.height = height;
-    s.refreshRate = refreshRate > 0 ? refreshRate : 60;
-    return 0;
-}
-
-// The kit writes no log file at all, so there is nothing to switch.
-int setLogFile(int) { return 0; }
-
 int setWindowText(const char* shiftJisText) {
     if (shiftJisText == nullptr) return -1;
     SystemState& s = sys();
@@ -505,21 +176,18 @@ int setWindowIcon(int resourceId) {
     return 0;
 }
 
-// The game always runs in a window; full screen is not offered.
-int ChangeWindowMode(int windowed) { return windowed ? 0 : -1; }
-
 int initKit() {
     SystemState& s = sys();
     if (s.running) return 0;
     s.instance = GetModuleHandleW(nullptr);
-    sessionend::watch();
 
     const std::wstring title = winkit::wideFromShiftJis(s.windowText);
     s.instanceClaim = winkit::claimInstance(title);
     if (s.instanceClaim == nullptr) return kAnotherCopy;
 
     if (!registerWindowClass(title)) return failStart("the window class was refused");
-    s.window = createWindow(title, s.width, s.height);
+    const settings::WindowRequest& request = settings::requested();
+    s.window = createWindow(title, request.width, request.height);
     if (s.window == nullptr) return failStart("the window could not be created");
     applyIcon();
 
@@ -528,7 +196,7 @@ int initKit() {
         return failStart("OpenGL 3.3 is not available (" + why + "). The graphics card "
                          "maker's driver usually brings it; the one Windows installs by "
                          "itself often does not");
-    startPacing();
+    winkit::frameTimerStart(request.frameRate);
     winkit::gamepadsOpen();
     audio::bankOpen();
 
@@ -537,41 +205,12 @@ int initKit() {
     UpdateWindow(s.window);
 
     s.running = true;
-    s.closed = false;
-    s.hadFocus = false;
-    s.inactive = false;
-    s.sessionEnding = false;
-    s.fullScreen = false;
-    s.enterHidden = false;
-    s.keys.fill(0);
-    s.padKeys.fill(0);
+    settings::setKitRunning(true);
+    winkit::messagesReset();
+    winkit::forgetFullScreen();
+    winkit::keysReset();
     s.random.seed(static_cast<std::uint32_t>(GetTickCount64()));
     return 0;
-}
-
-int processMessages() {
-    SystemState& s = sys();
-    if (!s.running) return -1;
-    pumpMessages();
-    // While another window has the focus (or the game is minimised) the game
-    // waits here, asleep in the message queue, until it is back or closed.
-    while (s.inactive && !s.closed) {
-        MSG msg;
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            requestClose();
-            break;
-        }
-        DispatchMessageW(&msg);
-        pumpMessages();
-        s.deadlineNs = 0;
-    }
-    if (!s.closed) {
-        settleShiftKeys();
-        s.padKeys.fill(0);
-        winkit::gamepadsPoll(s.padKeys);
-    }
-    return s.closed ? -1 : 0;
 }
 
 int shutdownKit() {
@@ -581,11 +220,9 @@ int shutdownKit() {
     if (wasRunning) {
         audio::bankClose();
         glkit::rendererShutdown();
-        if (s.sessionEnding) ShutdownBlockReasonDestroy(s.window);
+        if (winkit::sessionEnding()) ShutdownBlockReasonDestroy(s.window);
         releaseAll();
     }
-    // The game writes its files before it shuts the kit down.
-    winkit::sessionEndWritten();
     return wasRunning ? 0 : -1;
 }
 
@@ -608,24 +245,8 @@ int presentFrame() {
     }
     glkit::rendererPresent(s.drawableWidth, s.drawableHeight);
     SwapBuffers(s.gl.dc);
-    if (s.pacing) {
-        const std::int64_t now = monotonicNs();
-        const pacing::PaceStep step = pacing::paceFrame(s.deadlineNs, now, s.periodNs);
-        sleepNs(step.waitNs);
-        s.deadlineNs = step.nextDeadline;
-    }
+    winkit::frameTimerAfterFrame();
     return 0;
-}
-
-int keyDown(int scanCode) {
-    SystemState& s = sys();
-    if (!s.running || scanCode < 0 || scanCode >= winkit::kKeyCodeCount) return 0;
-    // The state as of this frame's processMessages: asking the message queue
-    // again for every test would cost more than a key press can gain (a
-    // round trip to the server under Wine).
-    const auto code = static_cast<std::size_t>(scanCode);
-    const bool key = s.keys[code] && !(scanCode == kit::kKeyEnter && s.enterHidden);
-    return (key || s.padKeys[code]) ? 1 : 0;
 }
 
 int readDateTime(DateTime* out) {

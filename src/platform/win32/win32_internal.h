@@ -1,6 +1,9 @@
-// Seams between the parts of the Windows backend: the window and frame loop
-// (system.cpp), the OpenGL context (wgl_context.cpp), gamepads (gamepad.cpp),
-// the one-copy lock (instance_lock.cpp) and what the player is told.
+// Seams between the parts of the Windows backend: the kit's system calls
+// (system.cpp), the window's messages (message_pump.cpp), keys
+// (keyboard.cpp), the window's size and full screen (window_size.cpp), the
+// frame timer (frame_timer.cpp), the OpenGL context (wgl_context.cpp),
+// gamepads (gamepad.cpp), the one-copy lock (instance_lock.cpp) and what the
+// player is told.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +25,46 @@ std::wstring wideFromUtf8(const std::string& utf8);
 // A failure the player must see: one line on the standard error where there
 // is one, and a message box, since a Windows program usually has no console.
 void tellPlayer(const std::string& utf8Line);
+
+// message_pump.cpp: the window procedure, and the state of the run it keeps
+// (closed, inactive, the session ending).
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void messagesReset();
+// Windows is logging off or shutting down: the shutdown tells it why it waits.
+bool sessionEnding();
+
+// keyboard.cpp: key messages to key codes, merged with the pads for keyDown.
+void keysReset();      // everything up, pads too
+void keysRelease();    // the focus went elsewhere: every key is up
+void keyMessage(UINT message, WPARAM virtualKey, LPARAM lParam);
+// Once a frame, after the messages: Shift's missing key-up, the pads polled.
+void keysSettle();
+
+// window_size.cpp: a window the player can resize and maximise; the picture
+// is scaled into it.
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
+// The DPI of the monitor the window is on.
+UINT windowDpi(HWND window);
+// The frame a window of the given style adds round its client area.
+RECT frameAround(int clientWidth, int clientHeight, DWORD style, UINT dpi);
+void fitWindowToMonitor(HWND window);
+// WM_GETMINMAXINFO: the smallest window a player can drag it down to.
+void limitTrackSize(HWND window, MINMAXINFO* limits);
+// F11 and Alt+Enter: the window and full screen over its monitor, in turn.
+void toggleFullScreen(HWND window);
+bool isFullScreen();
+// A new window starts windowed.
+void forgetFullScreen();
+
+// frame_timer.cpp: the pacing of presentFrame on the system's clock and
+// timers, from initKit to the shutdown.
+void frameTimerStart(int frameRate);
+void frameTimerStop();
+// Right after the swap: waits until the next frame is due.
+void frameTimerAfterFrame();
+// After a pause the next frame starts a new schedule.
+void frameTimerRestart();
 
 // wgl_context.cpp: an OpenGL 3.3 core context on the window's device
 // context, current on return. False with `why` set when there is none.
@@ -45,10 +88,6 @@ void gamepadsClose();
 void gamepadsDeviceChange();
 // Polls the pads; down[code] is set for every key a pressed button maps to.
 void gamepadsPoll(std::array<std::uint8_t, 256>& down);
-
-// session_end_win32.cpp: the shutdown has written the player's files; a
-// console close waiting for that may let the process end now.
-void sessionEndWritten();
 
 // instance_lock.cpp: one copy per desktop session, by window text.
 // The mutex handle to hold, or nullptr when another copy holds it.

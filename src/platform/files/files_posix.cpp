@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include "platform/files/temporary_file.h"
 
 namespace {
 
@@ -31,18 +33,16 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
     return true;
 }
 
-// A new file beside `target`. The name carries the process id, so two copies
-// of the game never write the same temporary file; O_EXCL settles the rare
-// leftover of an earlier process that had the same id.
-int createTemporaryBeside(const std::string& target, std::string& name) {
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST && errno != EINTR) return -1;
-    }
-    return -1;
+// An open descriptor for a new temporary file beside `target`, or -1.
+int openTemporaryBeside(const std::string& target, std::string& name) {
+    int fd = -1;
+    const bool made = files::createTemporaryBeside(
+        target, static_cast<unsigned long>(::getpid()), name, [&fd](const std::string& candidate) {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) return files::Made::Yes;
+            return errno == EEXIST || errno == EINTR ? files::Made::NameTaken : files::Made::Failed;
+        });
+    return made ? fd : -1;
 }
 
 // The file a name stands for: a symbolic link is followed to what it points
@@ -151,7 +151,7 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     if (exists && ::access(target.c_str(), W_OK) != 0) return false;
 
     std::string temporary;
-    const int fd = createTemporaryBeside(target, temporary);
+    const int fd = openTemporaryBeside(target, temporary);
     if (fd < 0) return false;
     // Another user's file in a shared folder keeps its mode but becomes ours.
     if (exists) (void)::fchmod(fd, old.st_mode & 07777);

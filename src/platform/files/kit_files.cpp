@@ -1,6 +1,6 @@
 // The kit's file operations on the real backend: the player's files through
 // the platform's file code.
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/kit.h"
 
 namespace kit {

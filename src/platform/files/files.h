@@ -1,7 +1,7 @@
 // The player's files: whole-file replacement, exclusive creation and the lock
 // that keeps one copy of the game per folder. The only place with the
-// system's own file calls (files_posix.cpp; a Windows file gives the same
-// operations with LockFileEx, CREATE_NEW and MoveFileExW).
+// system's own file calls: files_posix.cpp, and files_win32.cpp with the same
+// operations through LockFileEx, CREATE_NEW and MoveFileExW.
 #pragma once
 
 #include <cstddef>

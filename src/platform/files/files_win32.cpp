@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/files/temporary_file.h"
 
 namespace {
 
@@ -43,21 +44,19 @@ bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
     return true;
 }
 
-// A new file beside `target`. The name carries the process id, so two copies
-// of the game never write the same temporary file; CREATE_NEW settles the
-// rare leftover of an earlier process that had the same id.
-HANDLE createTemporaryBeside(const std::wstring& target, std::wstring& name) {
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(attempt) + L".tmp";
-        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return INVALID_HANDLE_VALUE;
-    }
-    return INVALID_HANDLE_VALUE;
+// A handle to a new temporary file beside `target`, or INVALID_HANDLE_VALUE.
+HANDLE openTemporaryBeside(const std::wstring& target, std::wstring& name) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const bool made = files::createTemporaryBeside(
+        target, GetCurrentProcessId(), name, [&file](const std::wstring& candidate) {
+            file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) return files::Made::Yes;
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? files::Made::NameTaken
+                                                                                : files::Made::Failed;
+        });
+    return made ? file : INVALID_HANDLE_VALUE;
 }
 
 std::vector<HANDLE>& heldLocks() {
@@ -78,7 +77,7 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
 
     std::wstring temporary;
-    HANDLE file = createTemporaryBeside(target, temporary);
+    HANDLE file = openTemporaryBeside(target, temporary);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = writeAll(file, bytes, size);
     ok = FlushFileBuffers(file) && ok;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace sdlkit {
+namespace workingfolder {
 
 // The name of the game's folder in the player's data folder, and of the
 // install's data folder under share/.
@@ -34,4 +34,4 @@ std::string installFolderOf(const std::string& executable);
 // print and does not touch the kit's asset lookup.
 WorkingFolder chooseWorkingFolder(const Surroundings& surroundings);
 
-}  // namespace sdlkit
+}  // namespace workingfolder

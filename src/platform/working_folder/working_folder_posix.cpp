@@ -17,10 +17,10 @@
 
 #include "platform/asset_folder.h"
 #include "platform/formats/file_read.h"
-#include "platform/install_paths.h"
-#include "platform/sdl/install_paths_posix.h"
+#include "platform/working_folder/working_folder.h"
+#include "platform/working_folder/working_folder_posix.h"
 
-namespace sdlkit {
+namespace workingfolder {
 
 namespace {
 
@@ -176,7 +176,7 @@ WorkingFolder chooseWorkingFolder(const Surroundings& surroundings) {
     return result;
 }
 
-}  // namespace sdlkit
+}  // namespace workingfolder
 
 namespace {
 
@@ -206,9 +206,9 @@ std::string homeFolder() {
 }  // namespace
 
 void enterWorkingFolder() {
-    const sdlkit::Surroundings surroundings{ownExecutable(), environment("XDG_DATA_HOME"),
+    const workingfolder::Surroundings surroundings{ownExecutable(), environment("XDG_DATA_HOME"),
                                             homeFolder()};
-    const sdlkit::WorkingFolder chosen = sdlkit::chooseWorkingFolder(surroundings);
+    const workingfolder::WorkingFolder chosen = workingfolder::chooseWorkingFolder(surroundings);
     setAssetFolder(chosen.assetFolder);
     if (!chosen.problem.empty()) std::fprintf(stderr, "kestravon: %s\n", chosen.problem.c_str());
 }

@@ -2,6 +2,6 @@
 // is the install: a player unpacks it and starts kestravon.exe, whose folder
 // (DATA beside it) is then the current one, as it is for a shortcut's default
 // "Start in". Saves, the score board and screenshots stay beside the game.
-#include "platform/install_paths.h"
+#include "platform/working_folder/working_folder.h"
 
 void enterWorkingFolder() {}

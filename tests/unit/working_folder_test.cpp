@@ -1,7 +1,7 @@
 // The choice of working folder on Linux, with a fake install, home and start
 // folder in a temporary tree: where the game works, what it creates and seeds,
 // where the kit reads DATA from, and a save folder that cannot be made.
-#include "platform/sdl/install_paths_posix.h"
+#include "platform/working_folder/working_folder_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using sdlkit::chooseWorkingFolder;
-using sdlkit::Surroundings;
-using sdlkit::WorkingFolder;
+using workingfolder::chooseWorkingFolder;
+using workingfolder::Surroundings;
+using workingfolder::WorkingFolder;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -240,13 +240,13 @@ TEST_F(WorkingFolderTest, AMovedInstallIsFoundFromTheExecutable) {
     const fs::path moved = root_ / "elsewhere" / "games";
     fs::create_directories(moved.parent_path());
     fs::rename(prefix_, moved);
-    EXPECT_EQ(sdlkit::installFolderOf((moved / "bin" / "kestravon").string()),
+    EXPECT_EQ(workingfolder::installFolderOf((moved / "bin" / "kestravon").string()),
               (moved / "share" / "kestravon").string());
-    EXPECT_EQ(sdlkit::installFolderOf((prefix_ / "bin" / "kestravon").string()), "");
+    EXPECT_EQ(workingfolder::installFolderOf((prefix_ / "bin" / "kestravon").string()), "");
     // A bin folder without share/kestravon/DATA beside it is no install.
     fs::remove_all(moved / "share" / "kestravon" / "DATA");
-    EXPECT_EQ(sdlkit::installFolderOf((moved / "bin" / "kestravon").string()), "");
-    EXPECT_EQ(sdlkit::installFolderOf("kestravon"), "");
+    EXPECT_EQ(workingfolder::installFolderOf((moved / "bin" / "kestravon").string()), "");
+    EXPECT_EQ(workingfolder::installFolderOf("kestravon"), "");
 }
 
 TEST_F(WorkingFolderTest, AnInstallWithoutItsFirstSaveIsToldAndTheGameStillSaves) {
