@@ -162,7 +162,9 @@ void listen() {
     emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, onTouch);
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, onMouseDown);
     emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, onMouseUp);
-    emscripten_set_blur_callback(window, nullptr, EM_TRUE, onBlur);
+    // Not captured: the blur of an element inside the page (a button taking
+    // the focus from the canvas) is no loss of the window's focus.
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, onBlur);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
 }
 
