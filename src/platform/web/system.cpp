@@ -65,9 +65,8 @@ struct KeyName {
     int scanCode;
 };
 constexpr KeyName kKeys[] = {
-    {"Enter", kit::kKeyEnter},       {"NumpadEnter", kit::kKeyEnter}, {"Space", kit::kKeySpace},
-    {"KeyV", kit::kKeyV},            {"ShiftLeft", kit::kKeyLeftShift},
-    {"ShiftRight", kit::kKeyRightShift}, {"F1", kit::kKeyF1},      {"Escape", kit::kKeyEscape},
+    {"Enter", kit::kKeyEnter},          {"Space", kit::kKeySpace}, {"KeyV", kit::kKeyV},
+    {"ShiftLeft", kit::kKeyLeftShift}, {"ShiftRight", kit::kKeyRightShift}, {"F1", kit::kKeyF1},
 };
 
 int scanCodeOf(const char* code) {
