@@ -56,7 +56,16 @@ SystemState& sys() {
     return s;
 }
 
-std::int64_t nowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1'000'000.0); }
+// The time of the display refresh being drawn (the animation frame's own
+// time, as requestAnimationFrame gets it), so the schedule follows the
+// display and not how late the page got round to the callback.
+EM_JS(double, kv_refresh_time, (), {
+    const timeline = document.timeline;
+    const time = timeline ? timeline.currentTime : null;
+    return typeof time === "number" ? time : performance.now();
+});
+
+std::int64_t refreshNs() { return static_cast<std::int64_t>(kv_refresh_time() * 1'000'000.0); }
 
 // KeyboardEvent.code of the keys the game reads; the page keeps these from
 // scrolling or acting on it.
@@ -197,7 +206,7 @@ namespace webkit {
 
 bool frameDue() {
     SystemState& s = sys();
-    const pacing::TickStep step = pacing::paceTick(s.deadlineNs, nowNs(), s.periodNs);
+    const pacing::TickStep step = pacing::paceTick(s.deadlineNs, refreshNs(), s.periodNs);
     s.deadlineNs = step.nextDeadline;
     return step.run;
 }
