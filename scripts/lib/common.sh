@@ -11,10 +11,11 @@ KESTRAVON_BUILD_PACKAGES=(
 )
 # What the tests need on top: GoogleTest, an X server, real key events, image
 # tools for the picture checks, clang for the fuzz targets, the checkers of the
-# installed desktop entry and AppStream metadata.
+# installed desktop entry and AppStream metadata, stb_image (the browser
+# build's image decoder, tested natively).
 KESTRAVON_TEST_PACKAGES=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
-  clang libclang-rt-14-dev desktop-file-utils appstream
+  clang libclang-rt-14-dev desktop-file-utils appstream libstb-dev
 )
 # What scripts/package needs on top of the build: the Debian tools, the
 # checkers, and GoogleTest, without which the project does not configure.
@@ -31,6 +32,23 @@ KESTRAVON_WINDOWS_PACKAGES=(
 )
 # What its tests need on top: GoogleTest's sources to build for Windows, Wine.
 KESTRAVON_WINDOWS_TEST_PACKAGES=(googletest wine wine64)
+
+# What the browser build needs: Debian's Emscripten (with its node), stb_image,
+# and the native compiler and libraries of the asset generator, which runs here.
+KESTRAVON_WEB_PACKAGES=(
+  emscripten nodejs libstb-dev
+  build-essential cmake pkg-config libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
+  fonts-ipafont-gothic fonts-dejavu-core python3
+)
+# What its tests and figures need on top: headless Chromium, driven through
+# puppeteer-core from npm (ensure_npm), and a Japanese face for the page's text.
+KESTRAVON_WEB_TEST_PACKAGES=(chromium fonts-ipafont-gothic)
+
+# npm from Debian, unless the installed node brings its own (NodeSource's
+# nodejs does, and conflicts with Debian's npm).
+ensure_npm() {
+  command -v npm >/dev/null 2>&1 || ensure_packages npm
+}
 
 # Installs whichever of the given packages are missing (sudo when not root).
 ensure_packages() {
