@@ -32,6 +32,23 @@ KESTRAVON_WINDOWS_PACKAGES=(
 # What its tests need on top: GoogleTest's sources to build for Windows, Wine.
 KESTRAVON_WINDOWS_TEST_PACKAGES=(googletest wine wine64)
 
+# What the browser build needs: Debian's Emscripten (with its node), stb_image,
+# and the native compiler and libraries of the asset generator, which runs here.
+KESTRAVON_WEB_PACKAGES=(
+  emscripten nodejs libstb-dev
+  build-essential cmake pkg-config libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
+  fonts-ipafont-gothic fonts-dejavu-core python3
+)
+# What its tests and figures need on top: headless Chromium, driven through
+# puppeteer-core from npm (ensure_npm), and a Japanese face for the page's text.
+KESTRAVON_WEB_TEST_PACKAGES=(chromium fonts-ipafont-gothic)
+
+# npm from Debian, unless the installed node brings its own (NodeSource's
+# nodejs does, and conflicts with Debian's npm).
+ensure_npm() {
+  command -v npm >/dev/null 2>&1 || ensure_packages npm
+}
+
 # Installs whichever of the given packages are missing (sudo when not root).
 ensure_packages() {
   local missing=()

@@ -35,4 +35,27 @@ constexpr PaceStep paceFrame(std::int64_t deadline, std::int64_t now, std::int64
     return PaceStep{deadline - now, deadline + period};
 }
 
+// A browser starts each frame from the display's refresh and cannot wait in
+// between: every refresh either runs a frame or lets it pass. Frames are due
+// one period apart on a fixed schedule, so a 144 Hz display runs 60 of its
+// 144 refreshes a second (every second or third one) and a 120 Hz one every
+// other. A refresh up to period / 8 before the due time counts as on time
+// (refresh times jitter); one within period / 32 of it re-anchors the
+// schedule, as above, so a display of nearly the period runs every refresh.
+// A frame a whole period late starts a new schedule: no catch-up.
+struct TickStep {
+    bool run;                   // run a frame on this refresh
+    std::int64_t nextDeadline;  // pass it to the next call
+};
+
+// deadline: as returned by the previous call (0 before the first refresh).
+// now: this refresh's time. period: the frame period (> 0).
+constexpr TickStep paceTick(std::int64_t deadline, std::int64_t now, std::int64_t period) {
+    if (deadline == 0) return TickStep{true, now + period};
+    if (now < deadline - period / 8) return TickStep{false, deadline};
+    const bool hairEarly = now < deadline && now >= deadline - period / 32;
+    if (hairEarly || now >= deadline + period) return TickStep{true, now + period};
+    return TickStep{true, deadline + period};
+}
+
 }  // namespace pacing

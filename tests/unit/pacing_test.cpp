@@ -119,3 +119,84 @@ TEST(PaceFrame, SlowFramesSlowTheGameWithoutCatchUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- browser refreshes
+
+using pacing::paceTick;
+using pacing::TickStep;
+
+// Refreshes of a display at `hz` with a timestamp jitter of up to `jitterNs`
+// (a fixed pattern), over `seconds`; the times of the refreshes that ran a frame.
+std::vector<std::int64_t> runTicks(double hz, std::int64_t jitterNs, int seconds) {
+    std::vector<std::int64_t> ran;
+    const double refresh = 1e9 / hz;
+    std::int64_t deadline = 0;
+    const int refreshes = static_cast<int>(hz * seconds);
+    for (int k = 0; k < refreshes; ++k) {
+        const std::int64_t jitter = jitterNs == 0 ? 0 : ((k * 7919) % 201 - 100) * jitterNs / 100;
+        const std::int64_t now = 3000 * kMs + static_cast<std::int64_t>(k * refresh) + jitter;
+        const TickStep step = paceTick(deadline, now, kPeriod);
+        deadline = step.nextDeadline;
+        if (step.run) ran.push_back(now);
+    }
+    return ran;
+}
+
+TEST(PaceTick, SixtyFramesASecondOnEveryDisplay) {
+    struct Case {
+        double hz;
+        std::int64_t jitter;
+        int minFrames, maxFrames;   // over 60 s
+    };
+    // Jittered refresh times now and then land a hair early and re-anchor the
+    // schedule a little sooner: within 0.3 %.
+    const Case cases[] = {
+        {60.0, 0, 3599, 3600},          {60.0, kMs / 2, 3599, 3600},
+        {59.94, 0, 3596, 3597},         {60.05, 0, 3602, 3603},   // every refresh
+        {75.0, 0, 3599, 3601},          {120.0, 0, 3599, 3601},
+        {120.0, kMs / 2, 3599, 3610},   {144.0, 0, 3599, 3601},
+        {144.0, kMs / 2, 3599, 3610},   {240.0, kMs / 4, 3599, 3610},
+        {30.0, 0, 1800, 1800},          // slower displays slow the game: one frame a refresh
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int64_t> ran = runTicks(c.hz, c.jitter, 60);
+        const int frames = static_cast<int>(ran.size());
+        EXPECT_GE(frames, c.minFrames) << c.hz << " Hz, jitter " << c.jitter;
+        EXPECT_LE(frames, c.maxFrames) << c.hz << " Hz, jitter " << c.jitter;
+        // Never two frames closer than the display allows, never a gap of
+        // more than one refresh past the period.
+        const std::int64_t refresh = static_cast<std::int64_t>(1e9 / c.hz);
+        for (std::size_t i = 1; i < ran.size(); ++i) {
+            const std::int64_t gap = ran[i] - ran[i - 1];
+            EXPECT_LT(gap, kPeriod + refresh + 2 * c.jitter + kMs / 100) << c.hz << " Hz, frame " << i;
+        }
+    }
+}
+
+TEST(PaceTick, SingleDecisions) {
+    const std::int64_t d = 1000 * kMs;
+    struct Case {
+        const char* what;
+        std::int64_t deadline, now;
+        bool run;
+        std::int64_t next;
+    };
+    const Case cases[] = {
+        {"first refresh runs", 0, d, true, d + kPeriod},
+        {"well before the due time: passes", d, d - 8 * kMs, false, d},
+        {"within the jitter allowance: runs on schedule", d, d - kPeriod / 10, true, d + kPeriod},
+        {"a hair early re-anchors", d, d - kPeriod / 40, true, d - kPeriod / 40 + kPeriod},
+        {"late: the schedule holds", d, d + 5 * kMs, true, d + kPeriod},
+        {"a period late: new schedule, no catch-up", d, d + kPeriod + kMs, true, d + 2 * kPeriod + kMs},
+        {"after a hidden tab", d, d + 9000 * kMs, true, d + 9000 * kMs + kPeriod},
+    };
+    for (const Case& c : cases) {
+        const TickStep step = paceTick(c.deadline, c.now, kPeriod);
+        EXPECT_EQ(step.run, c.run) << c.what;
+        EXPECT_EQ(step.nextDeadline, c.next) << c.what;
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/formats/decimal_float.h"
 #include "platform/formats/file_read.h"
 
 namespace {
@@ -106,8 +107,7 @@ bool toFloat(const Token& t, float& out) {
     const char* b = t.text.data();
     const char* e = b + t.text.size();
     if (*b == '+') ++b;
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+    return decimalfloat::parse(b, e, out) && std::isfinite(out);
 }
 
 bool toInt(const Token& t, long long& out) {

@@ -21,12 +21,9 @@ GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (coverage) {
-        // One byte a texel, read as white with that alpha: a quarter of the
-        // memory of the same texture in RGBA.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        // One byte a texel, read as white with that alpha (by the shader:
+        // WebGL has no texture swizzle): a quarter of the memory of the same
+        // texture in RGBA.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -130,7 +127,7 @@ void flushPrims() {
         if (textured) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, g.primTexture);
-            glUniform1f(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f);
+            glUniform1f(g.uPrimTextureAlpha, g.primCoverage ? 2.0f : g.primTextureAlpha ? 1.0f : 0.0f);
             // Bilinear filtering of texel centres gives the texels themselves;
             // nearest sampling gets there far cheaper on a software rasteriser.
             glBindSampler(0, g.primExact ? g.nearestSampler : 0);
@@ -183,7 +180,10 @@ void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, 
     const int capacity = kind == PrimKind::Flat ? kMax2DVertices : kMax3DVertices;
     const int used = kind == PrimKind::Flat ? g.flatCount : g.spaceCount;
     if (used + vertices > capacity) flushPrims();
-    if (g.primKind == PrimKind::None) g.primOpaque = texture == 0 || !textureAlpha;
+    if (g.primKind == PrimKind::None) {
+        g.primOpaque = texture == 0 || !textureAlpha;
+        g.primCoverage = false;
+    }
     g.primKind = kind;
     g.primTexture = texture;
     g.primTextureAlpha = textureAlpha;
@@ -269,6 +269,7 @@ void drawTriangles2D(unsigned texture, const Vertex2D* vertices, int vertexCount
     while (vertexCount > 0) {
         const int chunk = std::min(vertexCount, kMax2DVertices - kMax2DVertices % 3);
         beginPrims(PrimKind::Flat, texture, true, chunk);
+        g.primCoverage = true;   // text comes from the glyph atlas only
         pushFlat(vertices, chunk);
         vertices += chunk;
         vertexCount -= chunk;

@@ -250,7 +250,10 @@ int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
         const int chunk = std::min(remaining, glkit::kMax3DVertices - glkit::kMax3DVertices % 3);
         glkit::beginPrims(glkit::PrimKind::Space, tex, transparent != 0 || tex == 0, chunk);
         for (int i = 0; i < chunk && g.primOpaque; ++i) g.primOpaque = vertices[i].diffuse.a == 255;
-        std::memcpy(&g.space[static_cast<std::size_t>(g.spaceCount)], vertices, sizeof(RibbonVertex) * chunk);
+        RibbonVertex* stored = &g.space[static_cast<std::size_t>(g.spaceCount)];
+        std::memcpy(stored, vertices, sizeof(RibbonVertex) * chunk);
+        if constexpr (glkit::kRibbonColourSwap)
+            for (int i = 0; i < chunk; ++i) std::swap(stored[i].diffuse.b, stored[i].diffuse.r);
         g.spaceCount += chunk;
         vertices += chunk;
         remaining -= chunk;

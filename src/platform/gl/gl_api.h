@@ -1,12 +1,22 @@
 // The OpenGL 3.3 core entry points the renderer uses, looked up at start-up
 // through the window backend (SDL_GL_GetProcAddress, wglGetProcAddress), so
 // one renderer serves every backend and nothing links against a GL library.
+// In a browser the same calls are WebGL 2 (OpenGL ES 3.0) ones.
 //
 // Only this folder includes this header. It maps each glName to the looked-up
 // pointer (gl.Name), so no other OpenGL header may be included after it.
 #pragma once
 
+#if defined(__EMSCRIPTEN__)
+#include <GLES3/gl3.h>
+// OpenGL ES clears depth with a float: the backend hands glClearDepthf over
+// for glClearDepth.
+using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
+#define KESTRAVON_GLES 1
+#else
 #include <GL/glcorearb.h>
+#define KESTRAVON_GLES 0
+#endif
 
 #include "platform/gl/gl_backend.h"
 
@@ -95,8 +105,9 @@ struct GlFunctions {
 
 extern GlFunctions gl;
 
-// Looks every entry point up and checks the context is OpenGL 3.3 or later.
-// False with a reason when it is not.
+// Looks every entry point up and checks the context is OpenGL 3.3 or later
+// (OpenGL ES 3.0, that is WebGL 2, in a browser). False with a reason when it
+// is not.
 bool loadGlFunctions(ProcLoader load, std::string& why);
 
 }  // namespace glkit

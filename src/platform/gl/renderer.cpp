@@ -13,6 +13,7 @@
 // Models are opaque and depth-tested, so the order among them does not
 // matter; everything else keeps the order of the calls.
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/gl/renderer_internal.h"
@@ -43,12 +44,14 @@ const char* const kPrimFragmentShader = R"(#version 330 core
 in vec4 vColour;
 in vec2 vUV;
 uniform sampler2D uTexture;
-uniform float uTextureAlpha;   // 1: use the texture's alpha, 0: treat it as opaque
+// 1: use the texture's alpha, 0: treat it as opaque, 2: a coverage texture
+// (one byte a texel, in red) read as white with that alpha.
+uniform float uTextureAlpha;
 uniform float uAlphaScale;     // blend parameter / 255
 out vec4 outColour;
 void main() {
     vec4 t = texture(uTexture, vUV);
-    t.a = mix(1.0, t.a, uTextureAlpha);
+    t = uTextureAlpha > 1.5 ? vec4(1.0, 1.0, 1.0, t.r) : vec4(t.rgb, mix(1.0, t.a, uTextureAlpha));
     vec4 c = t * vColour;
     outColour = vec4(c.rgb, c.a * uAlphaScale);
 }
@@ -105,9 +108,22 @@ void main() { outColour = vec4(vColour, 1.0); }
 
 // ---------------------------------------------------------------- GL helpers
 
+// The shaders are written for OpenGL 3.3 core. OpenGL ES 3.0 (WebGL 2) takes
+// the same code under its own version line and a default float precision.
+void setShaderSource(GLuint shader, const char* source) {
+#if KESTRAVON_GLES
+    const char* lineEnd = std::strchr(source, '\n');
+    const char* parts[2] = {"#version 300 es\nprecision highp float;\n",
+                            lineEnd != nullptr ? lineEnd + 1 : source};
+    glShaderSource(shader, 2, parts, nullptr);
+#else
+    glShaderSource(shader, 1, &source, nullptr);
+#endif
+}
+
 GLuint compileShader(GLenum type, const char* source, std::string& why) {
     const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    setShaderSource(shader, source);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -243,8 +259,10 @@ bool rendererInit(ProcLoader load, std::string& why) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
                           reinterpret_cast<const void*>(offsetof(RibbonVertex, position)));
-    glEnableVertexAttribArray(1);  // diffuse, stored blue, green, red, alpha
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RibbonVertex),
+    // Diffuse, stored blue, green, red, alpha. OpenGL ES has no BGRA
+    // attribute: there the vertices are stored red first (kRibbonColourSwap).
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, kRibbonColourSize, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RibbonVertex),
                           reinterpret_cast<const void*>(offsetof(RibbonVertex, diffuse)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),

@@ -28,6 +28,15 @@ constexpr int kMax3DVertices = 12288;
 constexpr int kMaxInstances = 4096;
 constexpr float kPi = 3.14159265358979f;
 
+// OpenGL ES has no BGRA vertex attribute: the 3D primitives' colours are
+// stored red first there.
+constexpr bool kRibbonColourSwap = KESTRAVON_GLES != 0;
+#if KESTRAVON_GLES
+constexpr GLint kRibbonColourSize = 4;
+#else
+constexpr GLint kRibbonColourSize = GL_BGRA;
+#endif
+
 // Model vertex with its material's lighting terms, so that a model (or a
 // piece of one) is a single draw whatever its number of materials.
 struct GpuVertex {
@@ -129,6 +138,7 @@ struct Renderer {
     PrimKind primKind = PrimKind::None;
     GLuint primTexture = 0;
     bool primTextureAlpha = true;
+    bool primCoverage = false;  // the texture is a glyph atlas page (one byte a texel)
     bool primExact = false;   // texels land one to one on pixel centres
     bool primOpaque = true;   // every pixel of the batch has alpha 255
     // The streams below are made with new[] and never cleared: only the pages

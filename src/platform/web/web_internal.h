@@ -1,0 +1,37 @@
+// Seams between the parts of the browser backend and the page's entry point:
+// the frame's schedule (system.cpp), the player's files in the browser's
+// storage (storage.cpp) and the sound output's start on the first key or tap
+// (audio_output.cpp).
+#pragma once
+
+namespace webkit {
+
+// system.cpp
+// Called on every display refresh: true when a game frame is due now. A frame
+// runs at most once a refresh and 60 times a second (pacing.h).
+bool frameDue();
+// After the game's frame: draws what is still held back, as the browser
+// shows the canvas when the callback returns.
+void frameDone();
+// Frames the game has run since the start (for the page and its tests).
+int framesRun();
+// Another part of the page holds a key down (buttons beside the picture).
+void holdFromPage(int scanCode, bool down);
+
+// storage.cpp
+// Before the game starts: the save and the score board from the browser's
+// storage into the working folder (the first save where there is none yet).
+void restorePlayerFiles();
+// The score board is appended to by the game's own file code: copies it to
+// the browser's storage. False when the storage refuses it.
+bool storeScoreBoard();
+// Screenshots the game wrote into its folder are handed to the browser as
+// downloads, then removed from the folder.
+void offerNewPictures();
+
+// audio_output.cpp
+// After a key or a tap the browser lets sound play: starts the looped sounds
+// asked for before then.
+void audioUnlockCheck();
+
+}  // namespace webkit
