@@ -5,7 +5,10 @@
 //  - the milliseconds of each game frame's callback (the game's frame with
 //    all its WebGL calls) while stage 2 runs in each view: median, 99th
 //    percentile, maximum;
-//  - frames shown per second meanwhile.
+//  - frames shown per second meanwhile;
+//  - WebGL calls and draw calls per frame in each view (counted in a second
+//    page whose WebGL methods count their calls: a figure the machine's load
+//    does not move).
 // A site that does not load or a game that does not run ends it non-zero:
 // there is nothing to measure then.
 //   node figures.mjs URL SITE_DIR [--frames N] [--chromium PATH]
@@ -99,6 +102,39 @@ try {
     const fps = (end.frames - begin.frames) * 1000 / (end.at - begin.at);
     console.log('  ' + views[view].padEnd(44) + at(0.5).toFixed(2).padStart(8) + at(0.99).toFixed(2).padStart(8) +
                 costs[costs.length - 1].toFixed(2).padStart(8) + String(over).padStart(9) + fps.toFixed(1).padStart(10));
+  }
+
+  // ---- WebGL calls per frame, counted (one tab at a time: the first goes)
+  await page.close();
+  const counted = await browser.newPage();
+  await counted.evaluateOnNewDocument(() => {
+    const proto = WebGL2RenderingContext.prototype;
+    window.glCalls = {all: 0, draws: 0};
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (!d || typeof d.value !== 'function' || name === 'constructor') continue;
+      const original = d.value;
+      const draw = name.startsWith('draw');
+      proto[name] = function (...a) {
+        ++window.glCalls.all;
+        if (draw) ++window.glCalls.draws;
+        return original.apply(this, a);
+      };
+    }
+  });
+  await counted.goto(url);
+  await counted.waitForFunction(() => window.kestravon && kestravon.state === 'running', {timeout: 120000});
+  console.log('stage 2, WebGL calls per running frame    all   draws');
+  for (let view = 0; view < 3; ++view) {
+    await counted.evaluate((v) => { kestravon.state = 'running'; Module._kestravon_bench(2, v, 240); }, view);
+    await counted.waitForFunction(() => Module._kestravon_bench_times(0, 0) >= 120, {timeout: 300000, polling: 50});
+    const a = await counted.evaluate(() => ({calls: {...glCalls}, frames: kestravon.frames()}));
+    await counted.waitForFunction(() => kestravon.state === 'bench-done', {timeout: 300000, polling: 100});
+    const b = await counted.evaluate(() => ({calls: {...glCalls}, frames: kestravon.frames()}));
+    const frames = b.frames - a.frames;
+    if (frames <= 0) fail('no frames counted');
+    console.log('  ' + views[view].padEnd(38) + ((b.calls.all - a.calls.all) / frames).toFixed(1).padStart(7) +
+                ((b.calls.draws - a.calls.draws) / frames).toFixed(1).padStart(8));
   }
 } finally {
   await browser.close();

@@ -11,10 +11,11 @@ KESTRAVON_BUILD_PACKAGES=(
 )
 # What the tests need on top: GoogleTest, an X server, real key events, image
 # tools for the picture checks, clang for the fuzz targets, the checkers of the
-# installed desktop entry and AppStream metadata.
+# installed desktop entry and AppStream metadata, stb_image (the browser
+# build's image decoder, tested natively).
 KESTRAVON_TEST_PACKAGES=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
-  clang libclang-rt-14-dev desktop-file-utils appstream
+  clang libclang-rt-14-dev desktop-file-utils appstream libstb-dev
 )
 # What scripts/package needs on top of the build: the Debian tools, the
 # checkers, and GoogleTest, without which the project does not configure.

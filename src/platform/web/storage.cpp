@@ -36,7 +36,10 @@ EM_JS(int, kv_store, (const char* name, const std::uint8_t* bytes, int size), {
         localStorage.setItem("kestravon:" + UTF8ToString(name), text);
         return 1;
     } catch (e) {
-        console.error("KESTRAVON: the browser refused to store " + UTF8ToString(name) + ": " + e);
+        const line = "KESTRAVON: this browser refused to keep " + UTF8ToString(name) +
+                     " (its storage is full or turned off): " + e;
+        console.error(line);
+        if (typeof Module.tellPlayer === "function") Module.tellPlayer(line);
         return 0;
     }
 });

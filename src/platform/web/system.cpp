@@ -56,7 +56,16 @@ SystemState& sys() {
     return s;
 }
 
-std::int64_t nowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1'000'000.0); }
+// The time of the display refresh being drawn (the animation frame's own
+// time, as requestAnimationFrame gets it), so the schedule follows the
+// display and not how late the page got round to the callback.
+EM_JS(double, kv_refresh_time, (), {
+    const timeline = document.timeline;
+    const time = timeline ? timeline.currentTime : null;
+    return typeof time === "number" ? time : performance.now();
+});
+
+std::int64_t refreshNs() { return static_cast<std::int64_t>(kv_refresh_time() * 1'000'000.0); }
 
 // KeyboardEvent.code of the keys the game reads; the page keeps these from
 // scrolling or acting on it.
@@ -65,9 +74,8 @@ struct KeyName {
     int scanCode;
 };
 constexpr KeyName kKeys[] = {
-    {"Enter", kit::kKeyEnter},       {"NumpadEnter", kit::kKeyEnter}, {"Space", kit::kKeySpace},
-    {"KeyV", kit::kKeyV},            {"ShiftLeft", kit::kKeyLeftShift},
-    {"ShiftRight", kit::kKeyRightShift}, {"F1", kit::kKeyF1},      {"Escape", kit::kKeyEscape},
+    {"Enter", kit::kKeyEnter},          {"Space", kit::kKeySpace}, {"KeyV", kit::kKeyV},
+    {"ShiftLeft", kit::kKeyLeftShift}, {"ShiftRight", kit::kKeyRightShift}, {"F1", kit::kKeyF1},
 };
 
 int scanCodeOf(const char* code) {
@@ -162,7 +170,9 @@ void listen() {
     emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, onTouch);
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, onMouseDown);
     emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, onMouseUp);
-    emscripten_set_blur_callback(window, nullptr, EM_TRUE, onBlur);
+    // Not captured: the blur of an element inside the page (a button taking
+    // the focus from the canvas) is no loss of the window's focus.
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, onBlur);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
 }
 
@@ -196,7 +206,7 @@ namespace webkit {
 
 bool frameDue() {
     SystemState& s = sys();
-    const pacing::TickStep step = pacing::paceTick(s.deadlineNs, nowNs(), s.periodNs);
+    const pacing::TickStep step = pacing::paceTick(s.deadlineNs, refreshNs(), s.periodNs);
     s.deadlineNs = step.nextDeadline;
     return step.run;
 }
