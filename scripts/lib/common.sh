@@ -41,8 +41,9 @@ KESTRAVON_WEB_PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core python3
 )
 # What its tests and figures need on top: headless Chromium, driven through
-# puppeteer-core from npm (ensure_npm), and a Japanese face for the page's text.
-KESTRAVON_WEB_TEST_PACKAGES=(chromium fonts-ipafont-gothic)
+# puppeteer-core from npm (ensure_npm), a Japanese face for the page's text,
+# and GoogleTest's sources for the tests built with em++.
+KESTRAVON_WEB_TEST_PACKAGES=(chromium fonts-ipafont-gothic googletest)
 
 # npm from Debian, unless the installed node brings its own (NodeSource's
 # nodejs does, and conflicts with Debian's npm).

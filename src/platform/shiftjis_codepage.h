@@ -1,5 +1,6 @@
 // The system's own CP932 decoder (iconv on Linux, MultiByteToWideChar on
-// Windows), asked once per code while shiftjis.cpp builds its table.
+// Windows, the browser's TextDecoder), asked once per code while shiftjis.cpp
+// builds its table.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -28,11 +29,36 @@ namespace fs = std::filesystem;
 constexpr int kArrangeableWriteFailures = 1;
 // What the C library says of a folder opened as a file.
 constexpr const char* kFolderReadError = "Permission denied";
+#elif defined(__EMSCRIPTEN__)
+// Under node the process limits are not enforced, and permission bits do not
+// stop root: as root nothing can be arranged.
+constexpr int kArrangeableWriteFailures = 0;
+constexpr const char* kFolderReadError = "Is a directory";
 #else
 // Root can bypass the permission cases, never the two limits.
 constexpr int kArrangeableWriteFailures = 2;
 constexpr const char* kFolderReadError = "Is a directory";
 #endif
+
+// Whether opening `path` with `mode` is really refused. Asked by opening it,
+// not with access(): Emscripten's access() reads the permission bits alone,
+// while the open itself goes to the system, which lets root through.
+bool openRefused(const char* path, const char* mode) {
+    std::FILE* f = std::fopen(path, mode);
+    if (f == nullptr) return true;
+    std::fclose(f);
+    return false;
+}
+
+// Whether a new file in `folder` is really refused.
+bool creationRefused(const std::string& folder) {
+    const std::string probe = folder + "/kestravon-permission-probe";
+    if (!openRefused(probe.c_str(), "wb")) {
+        std::remove(probe.c_str());
+        return false;
+    }
+    return true;
+}
 
 std::vector<unsigned char> recordBytes() {
     std::vector<unsigned char> out(sizeof SaveRecord);
@@ -187,13 +213,13 @@ TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
          [] {
              ::chmod(".", 0555);
              // Permission bits do not stop root.
-             return ::access(".", W_OK) != 0;
+             return creationRefused(".");
          },
          [] { ::chmod(".", 0755); }},
         {"read-only save file",
          [] {
              ::chmod(kSaveFileName, 0444);
-             return ::access(kSaveFileName, W_OK) != 0;
+             return openRefused(kSaveFileName, "r+b");
          },
          [] { ::chmod(kSaveFileName, 0644); }},
     };
@@ -219,6 +245,7 @@ TEST(SaveRecord, FailedWriteLeavesTheOldSaveWhole) {
         EXPECT_TRUE(temporaryFiles().empty());
     }
     EXPECT_GE(arranged, kArrangeableWriteFailures);
+    if (arranged == 0) GTEST_SKIP() << "no failed write can be arranged here";
 }
 
 TEST(SaveRecord, FailedRenameRemovesTheTemporaryFile) {
@@ -279,7 +306,7 @@ TEST(SaveRecord, AnUnreadableSaveIsNeverWrittenOver) {
              writeRecordOfAnEarlierRun();
              ::chmod(kSaveFileName, 0200);
              // Permission bits do not stop root.
-             return ::access(kSaveFileName, R_OK) != 0;
+             return openRefused(kSaveFileName, "rb");
          },
          "Permission denied"},
 #ifdef _WIN32

@@ -1,10 +1,11 @@
 // Limits a test sets on its own process so that file operations fail as on a
 // full disk or with every file handle in use: setrlimit, where the system has
 // it. Each setter returns false where it cannot be set (Windows has no such
-// limits); the case that needs it is then skipped.
+// limits; Emscripten's setrlimit accepts them and enforces nothing); the case
+// that needs it is then skipped.
 #pragma once
 
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 
 inline bool limitFileSize(long) { return false; }
 inline void liftFileSizeLimit() {}

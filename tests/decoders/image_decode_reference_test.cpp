@@ -1,6 +1,7 @@
-// The Windows decoder (WIC) held to the Linux one (libpng, libjpeg): the
-// native build wrote sample images in every variant and the game's own
-// pictures, each with the pixels the Linux decoder makes of it.
+// The Windows decoder (WIC) and the browser's (stb_image) held to the Linux
+// one (libpng, libjpeg): the native build wrote sample images in every variant
+// and the game's own pictures, each with the pixels the Linux decoder makes of
+// it.
 #include "platform/formats/image_decode.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ bool fullResolutionColour(const Bytes& jpeg) {
     return false;
 }
 
-TEST(ImageDecodeWic, SameResultAsTheLinuxDecoder) {
+TEST(ImageDecodeAsOnLinux, SameResultAsTheLinuxDecoder) {
     const std::vector<Reference> all = references();
     // Every sample variant, and the three pictures of the game.
     for (const char* name : {"KESTRAVONTITLE.png", "EnterToStart.png", "titleback.jpg", "rgb16_trns.png",
@@ -132,7 +133,7 @@ TEST(ImageDecodeWic, SameResultAsTheLinuxDecoder) {
     }
 }
 
-TEST(ImageDecodeWic, FormatIsTakenFromTheSignature) {
+TEST(ImageDecodeAsOnLinux, FormatIsTakenFromTheSignature) {
     const std::vector<Reference> all = references();
     const Reference* png = find(all, "rgba8.png");
     const Reference* jpeg = find(all, "rgb_baseline.jpg");
@@ -149,7 +150,7 @@ TEST(ImageDecodeWic, FormatIsTakenFromTheSignature) {
 
 // Cut anywhere, a flipped bit under a checksum, a zero size, noise: refused,
 // and nothing is left in the output.
-TEST(ImageDecodeWic, DamagedFilesAreRefused) {
+TEST(ImageDecodeAsOnLinux, DamagedFilesAreRefused) {
     const std::vector<Reference> all = references();
     for (const char* name : {"rgb8_adam7.png", "rgb_baseline.jpg", "rgb_progressive.jpg"}) {
         SCOPED_TRACE(name);
@@ -191,7 +192,7 @@ TEST(ImageDecodeWic, DamagedFilesAreRefused) {
     EXPECT_TRUE(image.pixels.empty());
 }
 
-TEST(ImageDecodeWic, FileLoads) {
+TEST(ImageDecodeAsOnLinux, FileLoads) {
     const fs::path path = kReferenceDir / "EnterToStart.png";
     const std::vector<Reference> all = references();
     const Reference* r = find(all, "EnterToStart.png");

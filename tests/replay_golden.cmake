@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs the Windows replay tool on the golden run of the replay tests
+# Runs a cross-built replay tool on the golden run of the replay tests
 # (tests/game/replay_test.cpp, GoldenTitleAndCountdownTrace: same keys, seed,
 # date and frame count) and compares its trace with the golden file, byte for
-# byte. cmake -P, with -DRUN= (the Wine launcher) -DREPLAY= -DGOLDEN= -DWORK=.
+# byte. cmake -P, with -DRUN= (the launcher: Wine, node) -DREPLAY= -DGOLDEN= -DWORK=.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/w)
 file(WRITE ${WORK}/script.txt "1 1 ENTER\n70 71 F1\n80 80 V\n")
@@ -18,5 +18,5 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${GOLDEN} ${WORK}/trace.jsonl
                 RESULT_VARIABLE differs)
 if(differs)
-  message(FATAL_ERROR "the Windows trace ${WORK}/trace.jsonl differs from ${GOLDEN}")
+  message(FATAL_ERROR "the trace ${WORK}/trace.jsonl differs from ${GOLDEN}")
 endif()
