@@ -211,12 +211,11 @@ TEST(Program, AFailedStartWritesNothing) {
     EXPECT_EQ(headless::callsOf("shutdownKit").size(), 1u);
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The display lost under a running game (the kit ends the process from
 // inside its message pump) ends the run as a close: the save counts the
-// start and the board gains one whole entry, dated by the last frame. The
-// writer is only set while the loop runs: lost before the first frame, no
-// Each run is a process of its own.
+// start and the board gains one whole entry, dated by the last frame. Each
+// run is a process of its own (fork, which Emscripten does not have).
 TEST(Program, ALostDisplayWritesWhatACloseWrites) {
     struct Case {
         const char* what;
