@@ -127,4 +127,19 @@ TEST_F(FilesTest, FolderLockIsHeldUntilReleased) {
     EXPECT_EQ(files::lockExclusive(path("no folder\\lock").c_str()), files::Lock::Unavailable);
 }
 
+// Deleting or renaming the lock file while it is held would let the next copy
+// lock a new file of that name and run beside the first.
+TEST_F(FilesTest, HeldLockFileCannotBeDeletedOrMoved) {
+    const std::string lock = path("SD.kestravon.lock");
+    const std::string moved = path("moved.lock");
+    ASSERT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
+    EXPECT_FALSE(DeleteFileA(lock.c_str()));
+    EXPECT_FALSE(MoveFileExA(lock.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_NE(GetFileAttributesA(lock.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file went";
+    // The next copy is still refused.
+    EXPECT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Busy);
+    files::releaseLocks();
+    EXPECT_TRUE(DeleteFileA(lock.c_str())) << "a released lock file stays in the way";
+}
+
 }  // namespace

@@ -124,12 +124,15 @@ std::FILE* createNew(const char* path, Created* outcome) {
 Lock lockExclusive(const char* path) {
     const std::wstring name = path != nullptr ? widePath(path) : std::wstring();
     if (name.empty()) return Lock::Unavailable;
-    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+    // Other copies open it too, to find it locked; nobody may delete or
+    // rename it while it is held, or a copy after that would lock a new file
+    // of the same name and run beside this one.
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     // Someone else's lock file that we may only read still locks.
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-        file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+        file = CreateFileW(name.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Lock::Unavailable;
     OVERLAPPED whole{};
