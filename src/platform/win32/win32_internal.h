@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+struct IXAudio2EngineCallback;
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -104,6 +106,10 @@ void gamepadsClose();
 void gamepadsDeviceChange();
 // Polls the pads; down[code] is set for every key a pressed button maps to.
 void gamepadsPoll(std::array<std::uint8_t, 256>& down);
+
+// audio_output.cpp: what XAudio2 tells of its engine's state (the tests
+// report a critical error through it as XAudio2 would).
+IXAudio2EngineCallback* audioEngineCallback();
 
 // instance_lock.cpp: one copy per desktop session, by window text.
 // The mutex handle to hold, or nullptr when another copy holds it.
