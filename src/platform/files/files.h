@@ -14,7 +14,8 @@ namespace files {
 // disk, and the temporary file then takes the target's place in one step. A
 // reader sees the old file or the new one, never a part. The new file keeps
 // the old one's permissions; a file its owner made read-only is left alone.
-// False on any failure, with the target as it was and no temporary file left.
+// False on any failure, with errno saying why, the target as it was and no
+// temporary file left.
 bool replaceWhole(const char* path, const void* bytes, std::size_t size);
 
 enum class Created { New, NameTaken, Failed };
@@ -29,5 +30,8 @@ enum class Lock { Held, Busy, Unavailable };
 // folder the user may not write to, a file system without locks).
 Lock lockExclusive(const char* path);
 void releaseLocks();
+// As releaseLocks, and removes the lock files this process created: for a
+// run that never started, which leaves the folder as it found it.
+void releaseLocksLeavingNothing();
 
 }  // namespace files
