@@ -33,11 +33,18 @@ std::vector<HWND> ownTopLevelWindows() {
 // play on, then tells them all from a thread of its own, as the system does.
 // The run ends; no answer to the end may come back before the shutdown
 // (after which the game's files are written), since Windows may end the
-// process as soon as it has them all. Exit 0 when all that held.
-[[noreturn]] void endSessionAndSave() {
+// process as soon as it has them all. With `inactive`, the game is asleep in
+// its pause (another window has the focus) when the end comes. Exit 0 when
+// all that held.
+[[noreturn]] void endSessionAndSave(bool inactive) {
     for (HWND window : ownTopLevelWindows())
         if (SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != TRUE) std::_Exit(4);
     if (kit::processMessages() != 0) std::_Exit(5);   // asked only: the run goes on
+    if (inactive) {
+        PostMessageW(winkit::window(), WM_ACTIVATE, WA_ACTIVE, 0);
+        if (kit::processMessages() != 0) std::_Exit(5);
+        PostMessageW(winkit::window(), WM_ACTIVATE, WA_INACTIVE, 0);
+    }
     std::atomic<bool> written{false};
     std::atomic<bool> answeredBeforeWritten{false};
     const std::vector<HWND> windows = ownTopLevelWindows();
@@ -91,8 +98,8 @@ std::vector<HWND> ownTopLevelWindows() {
 //   second:     start the kit as the game does; exit 0 if refused, 1 if it started;
 //   close:      (the test process has shut its kit down) start, have the window
 //               closed, exit 0 if the next message pass says -1;
-//   endsession: the same with Windows ending the session instead of a close
-//               (endSessionAndSave);
+//   endsession, endsessioninactive: the same with Windows ending the session
+//               instead of a close (endSessionAndSave);
 //   cancelledlogoff: cancelledLogoffPlaysOn.
 int runHelperIfAsked() {
     const char* mode = std::getenv(kHelperVariable);
@@ -105,7 +112,8 @@ int runHelperIfAsked() {
     }
     if (result != 0) std::_Exit(2);
     if (kit::processMessages() != 0) std::_Exit(3);
-    if (std::strcmp(mode, "endsession") == 0) endSessionAndSave();
+    if (std::strcmp(mode, "endsession") == 0) endSessionAndSave(false);
+    if (std::strcmp(mode, "endsessioninactive") == 0) endSessionAndSave(true);
     if (std::strcmp(mode, "cancelledlogoff") == 0) cancelledLogoffPlaysOn();
     PostMessageW(winkit::window(), WM_CLOSE, 0, 0);
     const int first = kit::processMessages();
@@ -326,6 +334,7 @@ TEST(WindowEnd, CloseAndSessionEndEndTheRun) {
     kit::shutdownKit();
     EXPECT_EQ(runHelper("close"), 0u);
     EXPECT_EQ(runHelper("endsession"), 0u);
+    EXPECT_EQ(runHelper("endsessioninactive"), 0u);
     EXPECT_EQ(runHelper("cancelledlogoff"), 0u);
     configureLikeTheGame();
     ASSERT_EQ(kit::initKit(), 0);
