@@ -6,9 +6,9 @@ exe, where its DATA and first save are. Where that folder cannot be written
 the save and the score board in %LOCALAPPDATA%\\KESTRAVON, seeded with the
 first save; the start folder gains nothing either way.
 
-The read-only folder is a read-only bind mount of the game's folder onto
-itself, since the tests run as root, whom file modes do not stop (and Wine's
-server, which opens the files, runs outside any namespace of the game's).
+The read-only folder is a folder without write permission; run as root, whom
+file modes do not stop, it is a read-only bind mount of the folder onto itself
+(made where Wine's server, which opens the files, sees it too).
 
 Run against the Windows build through --launcher (Wine); not a Linux test."""
 
@@ -84,11 +84,14 @@ def started_from_a_read_only_folder(args):
     before = {name: open(os.path.join(folder, name), "rb").read() for name in (SAVE, "kestravon.exe")}
     mounted = False
     try:
-        for command in (["mount", "--bind", folder, folder],
-                        ["mount", "-o", "remount,bind,ro", folder, folder]):
-            done = subprocess.run(command, stderr=subprocess.PIPE, timeout=30)
-            check(done.returncode == 0, "cannot make a read-only folder: %s" % done.stderr)
-            mounted = True
+        if os.geteuid() == 0:
+            for command in (["mount", "--bind", folder, folder],
+                            ["mount", "-o", "remount,bind,ro", folder, folder]):
+                done = subprocess.run(command, stderr=subprocess.PIPE, timeout=30)
+                check(done.returncode == 0, "cannot make a read-only folder: %s" % done.stderr)
+                mounted = True
+        else:
+            os.chmod(folder, 0o555)
         check(not os.access(folder, os.W_OK) or _cannot_create(folder), "the folder is still writable")
         for plays in (42, 43):
             play_title_and_close(args, exe, start.path)
@@ -108,6 +111,7 @@ def started_from_a_read_only_folder(args):
     finally:
         if mounted:
             subprocess.run(["umount", folder], timeout=30)
+        os.chmod(folder, 0o755)
         shutil.rmtree(kept, ignore_errors=True)
         shutil.rmtree(folder, ignore_errors=True)
         start.remove()
