@@ -33,3 +33,8 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${KESTRAVON_WINE_RUN} @ON
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTRAVON_WINE_RUN})
+# What the launcher starts in a shared prefix to keep its desktop open.
+add_executable(wine_desktop_holder WIN32 ${PROJECT_SOURCE_DIR}/tools/wine/desktop_holder.cpp)
+target_link_libraries(wine_desktop_holder PRIVATE shell32)
+target_link_options(wine_desktop_holder PRIVATE -municode)
+set_target_properties(wine_desktop_holder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-tools)

@@ -1,14 +1,21 @@
 """Without the DATA folder the game still runs: the title is black, Enter
 starts play, the trail and the HUD show, and closing ends it cleanly."""
 
+import shutil
 import time
 
-from e2e_support import SAVE, Game, WorkFolder, bmp_pixels, check, check_bmp_header, run, screenshot
+from e2e_support import (LAUNCHER, SAVE, Game, WorkFolder, bmp_pixels, check, check_bmp_header,
+                         run, screenshot)
 
 
 def test(args):
     folder = WorkFolder(data=None)
-    game = Game(args.game, folder.path)
+    binary = args.game
+    if LAUNCHER:
+        # The Windows game also looks beside its exe: a copy alone has no DATA
+        # there either.
+        binary = shutil.copy(args.game, folder.path)
+    game = Game(binary, folder.path)
     try:
         game.wait_window()
         time.sleep(1.5)

@@ -1,5 +1,6 @@
 // The player's files through the Windows file API: whole replacement with
 // nothing left beside it, exclusive creation, the folder lock.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,6 +126,54 @@ TEST_F(FilesTest, FolderLockIsHeldUntilReleased) {
     EXPECT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
 
     EXPECT_EQ(files::lockExclusive(path("no folder\\lock").c_str()), files::Lock::Unavailable);
+}
+
+// A write that fails says why in errno, for the player's message, and leaves
+// the old file whole.
+TEST_F(FilesTest, FailedReplaceSaysWhyAndKeepsTheOldBytes) {
+    const std::string save = path("SD.kestravon");
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "old", 3));
+    ASSERT_TRUE(SetFileAttributesA(save.c_str(), FILE_ATTRIBUTE_READONLY));
+    errno = 0;
+    EXPECT_FALSE(files::replaceWhole(save.c_str(), "new", 3));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read(save), "old");
+    errno = 0;
+    EXPECT_FALSE(files::replaceWhole(path("no folder\\SD.kestravon").c_str(), "x", 1));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(list(), std::vector<std::string>{"SD.kestravon"}) << "a temporary file was left";
+}
+
+// A run that never started takes its lock files with it, but not one that
+// was there before it.
+TEST_F(FilesTest, ReleasingLeavingNothingRemovesOnlyTheLocksItMade) {
+    const std::string made = path("made.lock");
+    const std::string found = path("found.lock");
+    std::FILE* f = std::fopen(found.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(files::lockExclusive(made.c_str()), files::Lock::Held);
+    ASSERT_EQ(files::lockExclusive(found.c_str()), files::Lock::Held);
+    files::releaseLocksLeavingNothing();
+    EXPECT_EQ(list(), std::vector<std::string>{"found.lock"});
+    // Both are free again.
+    EXPECT_EQ(files::lockExclusive(found.c_str()), files::Lock::Held);
+    EXPECT_EQ(files::lockExclusive(made.c_str()), files::Lock::Held);
+}
+
+// Deleting or renaming the lock file while it is held would let the next copy
+// lock a new file of that name and run beside the first.
+TEST_F(FilesTest, HeldLockFileCannotBeDeletedOrMoved) {
+    const std::string lock = path("SD.kestravon.lock");
+    const std::string moved = path("moved.lock");
+    ASSERT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);
+    EXPECT_FALSE(DeleteFileA(lock.c_str()));
+    EXPECT_FALSE(MoveFileExA(lock.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_NE(GetFileAttributesA(lock.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file went";
+    // The next copy is still refused.
+    EXPECT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Busy);
+    files::releaseLocks();
+    EXPECT_TRUE(DeleteFileA(lock.c_str())) << "a released lock file stays in the way";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <xaudio2.h>
+
 #include "platform/audio/audio_output.h"
 #include "platform/audio/sound_bank.h"
 #include "win32_fixture.h"
@@ -131,6 +133,38 @@ TEST_F(SoundTest, WithoutFromStartAPlayingVoiceCarriesOn) {
         ended = !audio::voicePlaying(voices[0]);
     }
     EXPECT_TRUE(ended) << "the play was restarted";
+}
+
+// The device goes away during play (a headset unplugged): XAudio2 reports a
+// critical error, and its engine is of no more use. At the next sound call a
+// new engine is made on the device there is (under Wine the same one: a
+// device cannot be taken away and given back here); the sounds keep their
+// voices, the looped one (the music) plays again, a single play that was
+// sounding has ended, and new plays and volumes work.
+TEST_F(SoundTest, AfterACriticalErrorANewEngineBringsTheSoundBack) {
+    const int music = kit::loadSound(writeTone("music.wav", 0.5).c_str(), 1, -1);
+    const int beep = kit::loadSound(writeTone("beep.wav", 2.0).c_str(), 1, -1);
+    ASSERT_GE(music, 0);
+    ASSERT_GE(beep, 0);
+    const int musicVoice = voicesOf(music)[0];
+    const int beepVoice = voicesOf(beep)[0];
+    if (!deviceExpected() && musicVoice < 0) GTEST_SKIP() << "no audio output device";
+    ASSERT_GE(musicVoice, 0);
+    ASSERT_GE(beepVoice, 0);
+    ASSERT_EQ(kit::playSound(music, kit::kPlayLoop, 1), 0);
+    ASSERT_EQ(kit::playSound(beep, kit::kPlayOnce, 1), 0);
+    ASSERT_TRUE(audio::voicePlaying(musicVoice));
+    ASSERT_TRUE(audio::voicePlaying(beepVoice));
+
+    winkit::audioEngineCallback()->OnCriticalError(XAUDIO2_E_DEVICE_INVALIDATED);
+    EXPECT_TRUE(audio::voicePlaying(musicVoice)) << "the music did not come back";
+    EXPECT_FALSE(audio::voicePlaying(beepVoice)) << "the old engine is still playing";
+    EXPECT_EQ(kit::setSoundVolume(beep, 128), 0);
+    ASSERT_EQ(kit::playSound(beep, kit::kPlayOnce, 1), 0);
+    EXPECT_TRUE(audio::voicePlaying(beepVoice));
+    // Later critical errors are handled the same way.
+    winkit::audioEngineCallback()->OnCriticalError(XAUDIO2_E_DEVICE_INVALIDATED);
+    EXPECT_TRUE(audio::voicePlaying(musicVoice));
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ TEST_F(WindowModes, FullScreenTakesTheMonitorHidesThePointerAndComesBack) {
     GetWindowRect(window, &now);
     EXPECT_TRUE(EqualRect(&now, &monitor.rcMonitor));
     EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     const SIZE full = clientSize();
     EXPECT_EQ(full.cx, monitor.rcMonitor.right - monitor.rcMonitor.left);
     EXPECT_EQ(full.cy, monitor.rcMonitor.bottom - monitor.rcMonitor.top);
@@ -169,6 +171,8 @@ TEST_F(WindowModes, KeyRepeatsDoNotSwitchBackAndForth) {
         PostMessageW(window, WM_KEYDOWN, VK_F11, keyLParam(0x57, false, false) | (1 << 30));
     ASSERT_EQ(kit::processMessages(), 0);
     EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     postKey(WM_KEYUP, VK_F11, 0x57);
     ASSERT_EQ(kit::processMessages(), 0);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "win32_fixture.h"
 
@@ -13,12 +14,93 @@ namespace {
 
 constexpr const char* kHelperVariable = "KESTRAVON_WIN32_TEST_HELPER";
 
+// Every top-level window of this program, as Windows sends a session's end to
+// each of them.
+std::vector<HWND> ownTopLevelWindows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Windows ends the session: asks every window, which must agree at once and
+// play on, then tells them all from a thread of its own, as the system does.
+// The run ends; no answer to the end may come back before the shutdown
+// (after which the game's files are written), since Windows may end the
+// process as soon as it has them all. With `inactive`, the game is asleep in
+// its pause (another window has the focus) when the end comes. Exit 0 when
+// all that held.
+[[noreturn]] void endSessionAndSave(bool inactive) {
+    for (HWND window : ownTopLevelWindows())
+        if (SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != TRUE) std::_Exit(4);
+    if (kit::processMessages() != 0) std::_Exit(5);   // asked only: the run goes on
+    if (inactive) {
+        PostMessageW(winkit::window(), WM_ACTIVATE, WA_ACTIVE, 0);
+        if (kit::processMessages() != 0) std::_Exit(5);
+        PostMessageW(winkit::window(), WM_ACTIVATE, WA_INACTIVE, 0);
+    }
+    std::atomic<bool> written{false};
+    std::atomic<bool> answeredBeforeWritten{false};
+    const std::vector<HWND> windows = ownTopLevelWindows();
+    if (windows.size() < 2) std::_Exit(6);   // the game's and the one holding the session
+    std::thread system([&] {
+        for (HWND window : windows) {
+            SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            if (!written) answeredBeforeWritten = true;
+        }
+    });
+    int first = 0;
+    for (int i = 0; i < 500 && first == 0; ++i) {
+        first = kit::processMessages();
+        if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int second = kit::processMessages();
+    const bool windowStays = IsWindow(winkit::window()) != FALSE;
+    // The game writes its files, which takes a moment, then shuts the kit down.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    written = true;
+    kit::shutdownKit();
+    system.join();
+    if (first != -1 || second != -1 || !windowStays) std::_Exit(7);
+    if (answeredBeforeWritten) std::_Exit(8);
+    std::_Exit(0);
+}
+
+// Another program cancels the logoff: the game agreed to end, is then told
+// the session goes on, and plays on until it is closed. Exit 0 when it did.
+[[noreturn]] void cancelledLogoffPlaysOn() {
+    const std::vector<HWND> windows = ownTopLevelWindows();
+    for (HWND window : windows)
+        if (SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != TRUE) std::_Exit(4);
+    std::thread system([&] {
+        for (HWND window : windows) SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    });
+    for (int i = 0; i < 30; ++i) {
+        if (kit::processMessages() != 0 || kit::presentFrame() != 0) std::_Exit(5);
+    }
+    system.join();
+    for (int i = 0; i < 5; ++i)
+        if (kit::processMessages() != 0) std::_Exit(6);
+    PostMessageW(winkit::window(), WM_CLOSE, 0, 0);
+    const int closed = kit::processMessages();
+    kit::shutdownKit();
+    std::_Exit(closed == -1 ? 0 : 7);
+}
+
 // Helper modes of this program, run in a child process while the test
 // process holds the kit:
 //   second:     start the kit as the game does; exit 0 if refused, 1 if it started;
 //   close:      (the test process has shut its kit down) start, have the window
 //               closed, exit 0 if the next message pass says -1;
-//   endsession: the same with Windows logging off instead of a close.
+//   endsession, endsessioninactive: the same with Windows ending the session
+//               instead of a close (endSessionAndSave);
+//   cancelledlogoff: cancelledLogoffPlaysOn.
 int runHelperIfAsked() {
     const char* mode = std::getenv(kHelperVariable);
     if (mode == nullptr) return 0;
@@ -30,13 +112,10 @@ int runHelperIfAsked() {
     }
     if (result != 0) std::_Exit(2);
     if (kit::processMessages() != 0) std::_Exit(3);
-    if (std::strcmp(mode, "close") == 0) {
-        PostMessageW(winkit::window(), WM_CLOSE, 0, 0);
-    } else if (std::strcmp(mode, "endsession") == 0) {
-        // Windows asks first, then tells; the game agrees and ends its run.
-        if (SendMessageW(winkit::window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != TRUE)
-            std::_Exit(4);
-    }
+    if (std::strcmp(mode, "endsession") == 0) endSessionAndSave(false);
+    if (std::strcmp(mode, "endsessioninactive") == 0) endSessionAndSave(true);
+    if (std::strcmp(mode, "cancelledlogoff") == 0) cancelledLogoffPlaysOn();
+    PostMessageW(winkit::window(), WM_CLOSE, 0, 0);
     const int first = kit::processMessages();
     const int second = kit::processMessages();
     const bool windowStays = IsWindow(winkit::window()) != FALSE;
@@ -89,6 +168,9 @@ TEST_F(WindowTest, TitleClassClientSizeAndIcon) {
     // The player may resize and maximise it; the picture is scaled into it.
     EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME);
     EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_MAXIMIZEBOX);
+    // An OpenGL window clips its siblings and children.
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
 
     // Resource 101 is in the program, large and small.
     EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0);
@@ -212,9 +294,14 @@ TEST_F(WindowTest, WaitsWhileInactive) {
     HWND window = winkit::window();
     PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
     ASSERT_EQ(pump(), 0);
+    EXPECT_TRUE(winkit::frameTimerPeriodHeld());
     PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    std::thread activator([window] {
+    // The 1 ms timer period is the machine's, not only the game's: an
+    // inactive game lets it go while it waits.
+    std::atomic<bool> heldWhileWaiting{true};
+    std::thread activator([window, &heldWhileWaiting] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        heldWhileWaiting = winkit::frameTimerPeriodHeld();
         PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
     });
     const auto start = std::chrono::steady_clock::now();
@@ -223,6 +310,8 @@ TEST_F(WindowTest, WaitsWhileInactive) {
     activator.join();
     EXPECT_EQ(result, 0);
     EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_FALSE(heldWhileWaiting);
+    EXPECT_TRUE(winkit::frameTimerPeriodHeld()) << "not taken again once active";
 }
 
 TEST_F(WindowTest, ASecondCopyIsRefused) {
@@ -238,12 +327,15 @@ TEST_F(WindowTest, PacedToSixtyFramesASecond) {
 }
 
 // The window closed, or Windows ending the session, ends the run at the next
-// message pass; the window stays until the kit shuts down (after the save).
-// In a copy of its own, with this one's kit shut down for the moment.
+// message pass; the window stays until the kit shuts down (after the save). A
+// logoff another program cancels does not. In a copy of its own, with this
+// one's kit shut down for the moment.
 TEST(WindowEnd, CloseAndSessionEndEndTheRun) {
     kit::shutdownKit();
     EXPECT_EQ(runHelper("close"), 0u);
     EXPECT_EQ(runHelper("endsession"), 0u);
+    EXPECT_EQ(runHelper("endsessioninactive"), 0u);
+    EXPECT_EQ(runHelper("cancelledlogoff"), 0u);
     configureLikeTheGame();
     ASSERT_EQ(kit::initKit(), 0);
     kit::setDrawTarget(kit::kBackBuffer);

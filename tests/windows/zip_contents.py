@@ -55,7 +55,7 @@ def main():
     readme = entries["kestravon/README.txt"]
     if b"\r\n" not in readme or b"\n" in readme.replace(b"\r\n", b""):
         fail("README.txt does not end its lines with CR LF")
-    for key in (b"Enter", b"Space", b"Shift", b"F1", b"kestravon.exe"):
+    for key in (b"Enter", b"Space", b"Shift", b"F1", b"kestravon.exe", b"%LOCALAPPDATA%\\KESTRAVON"):
         if key not in readme:
             fail("README.txt does not mention %r" % key)
 

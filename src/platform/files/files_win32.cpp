@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,29 @@ bool momentary(DWORD error) {
 }
 constexpr int kMomentaryRetries = 20;
 constexpr DWORD kRetryPauseMs = 50;
+
+// The C library's word for a system error, for the caller's message.
+int errnoFor(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE: return ENOENT;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT: return EACCES;
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_INVALID_NAME: return EINVAL;
+        default: return EIO;
+    }
+}
+
+bool failWith(DWORD error) {
+    errno = errnoFor(error);
+    return false;
+}
 
 bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
     const char* p = static_cast<const char*>(bytes);
@@ -59,9 +83,14 @@ HANDLE openTemporaryBeside(const std::wstring& target, std::wstring& name) {
     return made ? file : INVALID_HANDLE_VALUE;
 }
 
-std::vector<HANDLE>& heldLocks() {
-    static std::vector<HANDLE> handles;
-    return handles;
+struct HeldLock {
+    HANDLE file;
+    std::wstring made;   // the file's name when this process created it
+};
+
+std::vector<HeldLock>& heldLocks() {
+    static std::vector<HeldLock> locks;
+    return locks;
 }
 
 }  // namespace
@@ -69,19 +98,28 @@ std::vector<HANDLE>& heldLocks() {
 namespace files {
 
 bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
-    if (path == nullptr || *path == '\0' || (bytes == nullptr && size > 0)) return false;
+    if (path == nullptr || *path == '\0' || (bytes == nullptr && size > 0))
+        return failWith(ERROR_INVALID_PARAMETER);
     const std::wstring target = widePath(path);
-    if (target.empty()) return false;
+    if (target.empty()) return failWith(ERROR_INVALID_PARAMETER);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     // A save its owner made read-only stays as it is.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return failWith(ERROR_ACCESS_DENIED);
 
     std::wstring temporary;
     HANDLE file = openTemporaryBeside(target, temporary);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failWith(GetLastError());
     bool ok = writeAll(file, bytes, size);
-    ok = FlushFileBuffers(file) && ok;
-    ok = CloseHandle(file) && ok;
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!FlushFileBuffers(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
     // MoveFileExW replaces in one step where rename would refuse an existing
     // target; write-through returns only once the move is on the disk.
     bool moved = false;
@@ -89,10 +127,12 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
         if (attempt > 0) Sleep(kRetryPauseMs);
         moved = MoveFileExW(temporary.c_str(), target.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-        if (!moved && !momentary(GetLastError())) break;
+        if (!moved) error = GetLastError();
+        if (!moved && !momentary(error)) break;
     }
-    if (!moved) DeleteFileW(temporary.c_str());
-    return moved;
+    if (moved) return true;
+    DeleteFileW(temporary.c_str());
+    return failWith(error);
 }
 
 std::FILE* createNew(const char* path, Created* outcome) {
@@ -124,12 +164,16 @@ std::FILE* createNew(const char* path, Created* outcome) {
 Lock lockExclusive(const char* path) {
     const std::wstring name = path != nullptr ? widePath(path) : std::wstring();
     if (name.empty()) return Lock::Unavailable;
-    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+    // Other copies open it too, to find it locked; nobody may delete or
+    // rename it while it is held, or a copy after that would lock a new file
+    // of the same name and run beside this one.
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool made = file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
     // Someone else's lock file that we may only read still locks.
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-        file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+        file = CreateFileW(name.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Lock::Unavailable;
     OVERLAPPED whole{};
@@ -138,17 +182,27 @@ Lock lockExclusive(const char* path) {
         CloseHandle(file);
         return result;
     }
-    heldLocks().push_back(file);
+    heldLocks().push_back(HeldLock{file, made ? name : std::wstring()});
     return Lock::Held;
 }
 
 void releaseLocks() {
-    for (HANDLE file : heldLocks()) {
+    for (const HeldLock& held : heldLocks()) {
         OVERLAPPED whole{};
-        UnlockFileEx(file, 0, 1, 0, &whole);
-        CloseHandle(file);
+        UnlockFileEx(held.file, 0, 1, 0, &whole);
+        CloseHandle(held.file);
     }
     heldLocks().clear();
+}
+
+void releaseLocksLeavingNothing() {
+    std::vector<std::wstring> made;
+    for (const HeldLock& held : heldLocks())
+        if (!held.made.empty()) made.push_back(held.made);
+    releaseLocks();
+    // A copy that opened the file meanwhile keeps it: its handle does not
+    // share deleting, so the file stays for as long as that copy needs it.
+    for (const std::wstring& name : made) DeleteFileW(name.c_str());
 }
 
 }  // namespace files

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/pacing/frame_pacer.h"
@@ -12,7 +13,9 @@ namespace {
 
 struct FrameTimer {
     pacing::FramePacer pacer;
-    bool timerPeriodSet = false;
+    // Read by the tests from another thread while the game waits.
+    std::atomic<bool> timerPeriodSet{false};
+    bool running = false;
     HANDLE timer = nullptr;   // high-resolution waitable timer, where offered
 };
 
@@ -54,6 +57,7 @@ namespace winkit {
 
 void frameTimerStart(int frameRate) {
     FrameTimer& t = frameTimer();
+    t.running = true;
     t.timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -66,6 +70,7 @@ void frameTimerStart(int frameRate) {
 
 void frameTimerStop() {
     FrameTimer& t = frameTimer();
+    t.running = false;
     if (t.timer != nullptr) {
         CloseHandle(t.timer);
         t.timer = nullptr;
@@ -83,5 +88,19 @@ void frameTimerAfterFrame() {
 }
 
 void frameTimerRestart() { frameTimer().pacer.restart(); }
+
+void frameTimerIdle(bool idle) {
+    FrameTimer& t = frameTimer();
+    if (!t.running) return;
+    if (idle && t.timerPeriodSet) {
+        timeEndPeriod(1);
+        t.timerPeriodSet = false;
+    } else if (!idle && !t.timerPeriodSet) {
+        t.timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
+    }
+    t.pacer.restart();
+}
+
+bool frameTimerPeriodHeld() { return frameTimer().timerPeriodSet; }
 
 }  // namespace winkit

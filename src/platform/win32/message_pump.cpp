@@ -22,6 +22,16 @@ Messages& messages() {
 
 void requestClose() { messages().closed = true; }
 
+// The session ends: the run ends as a close does, and Windows can show why
+// the game holds the logoff up meanwhile.
+void endSession(HWND window) {
+    Messages& m = messages();
+    if (!m.sessionEnding && window != nullptr)
+        ShutdownBlockReasonCreate(window, L"Saving the record and the score board");
+    m.sessionEnding = true;
+    requestClose();
+}
+
 // Handles what is waiting, and stops at a close: once the run is ending
 // nothing more is taken, so a session end is not answered before the
 // shutdown has written the save.
@@ -35,6 +45,7 @@ void pumpMessages() {
         }
         DispatchMessageW(&msg);
     }
+    if (winkit::sessionEndRequested() && !m.sessionEnding) endSession(winkit::window());
 }
 
 }  // namespace
@@ -52,15 +63,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             requestClose();
             return 0;
         case WM_QUERYENDSESSION:
-            // Logging off or shutting down ends the run as a close does. The
-            // frame loop stops taking messages until the save is written, and
-            // Windows shows why it waits if that takes a while.
-            m.sessionEnding = true;
-            ShutdownBlockReasonCreate(hwnd, L"Saving the record and the score board");
-            requestClose();
+            // Agreed at once: another program may still cancel the logoff,
+            // and then the game plays on. Only the end itself ends the run.
             return TRUE;
         case WM_ENDSESSION:
-            if (wParam) requestClose();
+            if (wParam) endSession(hwnd);
             return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
@@ -143,6 +150,8 @@ int processMessages() {
     pumpMessages();
     // While another window has the focus (or the game is minimised) the game
     // waits here, asleep in the message queue, until it is back or closed.
+    const bool waits = m.inactive && !m.closed;
+    if (waits) winkit::frameTimerIdle(true);
     while (m.inactive && !m.closed) {
         MSG msg;
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -152,8 +161,8 @@ int processMessages() {
         }
         DispatchMessageW(&msg);
         pumpMessages();
-        winkit::frameTimerRestart();
     }
+    if (waits) winkit::frameTimerIdle(false);
     if (!m.closed) winkit::keysSettle();
     return m.closed ? -1 : 0;
 }

@@ -207,6 +207,7 @@ int initKit() {
     s.running = true;
     settings::setKitRunning(true);
     winkit::messagesReset();
+    winkit::sessionWatchStart();
     winkit::forgetFullScreen();
     winkit::keysReset();
     s.random.seed(static_cast<std::uint32_t>(GetTickCount64()));
@@ -223,6 +224,9 @@ int shutdownKit() {
         if (winkit::sessionEnding()) ShutdownBlockReasonDestroy(s.window);
         releaseAll();
     }
+    // The game writes its files before it shuts the kit down: a session end
+    // waiting for them may go on now.
+    winkit::sessionWatchStop();
     return wasRunning ? 0 : -1;
 }
 

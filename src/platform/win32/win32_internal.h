@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+struct IXAudio2EngineCallback;
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,7 +32,8 @@ void tellPlayer(const std::string& utf8Line);
 // (closed, inactive, the session ending).
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void messagesReset();
-// Windows is logging off or shutting down: the shutdown tells it why it waits.
+// Windows is logging off or shutting down: the run ends, and Windows is told
+// why the game holds the session up until the shutdown.
 bool sessionEnding();
 
 // keyboard.cpp: key messages to key codes, merged with the pads for keyDown.
@@ -41,8 +44,10 @@ void keyMessage(UINT message, WPARAM virtualKey, LPARAM lParam);
 void keysSettle();
 
 // window_size.cpp: a window the player can resize and maximise; the picture
-// is scaled into it.
-constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+// is scaled into it. An OpenGL window clips its siblings and children, as
+// SetPixelFormat asks.
+constexpr DWORD kGlWindowStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | kGlWindowStyle;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
 // The DPI of the monitor the window is on.
 UINT windowDpi(HWND window);
@@ -57,6 +62,15 @@ bool isFullScreen();
 // A new window starts windowed.
 void forgetFullScreen();
 
+// session_end.cpp: a hidden window on a thread of its own whose answer to
+// WM_ENDSESSION waits for the shutdown, so the process lives until the save
+// is written. Started by initKit; stopped by the shutdown once the game has
+// written its files (the game writes them before it shuts the kit down).
+void sessionWatchStart();
+void sessionWatchStop();
+// Windows said the session ends.
+bool sessionEndRequested();
+
 // frame_timer.cpp: the pacing of presentFrame on the system's clock and
 // timers, from initKit to the shutdown.
 void frameTimerStart(int frameRate);
@@ -65,6 +79,10 @@ void frameTimerStop();
 void frameTimerAfterFrame();
 // After a pause the next frame starts a new schedule.
 void frameTimerRestart();
+// While the game waits inactive it lets the system's 1 ms timer period go
+// (it costs the whole machine power), and takes it again when back.
+void frameTimerIdle(bool idle);
+bool frameTimerPeriodHeld();
 
 // wgl_context.cpp: an OpenGL 3.3 core context on the window's device
 // context, current on return. False with `why` set when there is none.
@@ -88,6 +106,10 @@ void gamepadsClose();
 void gamepadsDeviceChange();
 // Polls the pads; down[code] is set for every key a pressed button maps to.
 void gamepadsPoll(std::array<std::uint8_t, 256>& down);
+
+// audio_output.cpp: what XAudio2 tells of its engine's state (the tests
+// report a critical error through it as XAudio2 would).
+IXAudio2EngineCallback* audioEngineCallback();
 
 // instance_lock.cpp: one copy per desktop session, by window text.
 // The mutex handle to hold, or nullptr when another copy holds it.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr DWORD kFullScreenStyle = WS_POPUP;
+constexpr DWORD kFullScreenStyle = WS_POPUP | winkit::kGlWindowStyle;
 // The smallest drawing area a player can drag the window down to.
 constexpr int kMinimumClientWidth = 300;
 constexpr int kMinimumClientHeight = 150;
