@@ -111,9 +111,8 @@ test('the title fades in with its logo in the middle, under the window title', a
 });
 
 test('F1 downloads the picture as a 1200 × 600 BMP, then the flash shows', async (t) => {
-  const page = await web.open(browser, server.url);
+  const page = await web.start(browser, server.url);
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   await web.runTo(page, 200);
   const shown = await web.picture(page);
   await page.keyboard.down('F1');
@@ -144,9 +143,8 @@ test('F1 downloads the picture as a 1200 × 600 BMP, then the flash shows', asyn
 });
 
 test('Enter starts the game and the countdown shows 3, 2, 1 over the HUD', async (t) => {
-  const page = await web.open(browser, server.url);
+  const page = await web.start(browser, server.url);
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const pressed = await web.runTo(page, 30);
   await press(page, 'Enter');
   // Still the title for the 61 frames of the start.
@@ -178,9 +176,8 @@ test('Enter starts the game and the countdown shows 3, 2, 1 over the HUD', async
 });
 
 test('Space held lifts the trail, letting go lets it fall', async (t) => {
-  const page = await web.open(browser, server.url, {clock: COURSE_CLOCK});
+  const page = await web.start(browser, server.url, {clock: COURSE_CLOCK});
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const running = await startInSideView(page);
   assertFallRiseFall(await fallLiftFall(page, running, () => page.keyboard.down('Space'),
                                         () => page.keyboard.up('Space')));
@@ -188,9 +185,8 @@ test('Space held lifts the trail, letting go lets it fall', async (t) => {
 });
 
 test('a touch held on the picture lifts the trail, lifting the finger lets it fall', async (t) => {
-  const page = await web.open(browser, server.url, {touch: true, clock: COURSE_CLOCK});
+  const page = await web.start(browser, server.url, {touch: true, clock: COURSE_CLOCK});
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const running = await startInSideView(page);
   const box = await (await page.$('#canvas')).boundingBox();
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
@@ -200,9 +196,8 @@ test('a touch held on the picture lifts the trail, lifting the finger lets it fa
 });
 
 test('the page\'s buttons, tapped, are the game\'s keys: picture, start and retry', async (t) => {
-  const page = await web.open(browser, server.url, {touch: true, clock: COURSE_CLOCK});
+  const page = await web.start(browser, server.url, {touch: true, clock: COURSE_CLOCK});
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const tap = async (id) => {
     await page.tap('#' + id);
     await web.runFor(page, 2);
