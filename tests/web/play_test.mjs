@@ -1,8 +1,10 @@
 // The game played in headless Chromium: the title, the start and the
-// countdown, Space and a touch lifting the light trail, F1's picture.
+// countdown, Space and a touch lifting the light trail, F1's picture, the
+// page's buttons tapped.
 //   node play_test.mjs --site DIR [--chromium PATH]
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import {after, before, test} from 'node:test';
 import * as web from './support.mjs';
 
@@ -109,9 +111,8 @@ test('the title fades in with its logo in the middle, under the window title', a
 });
 
 test('F1 downloads the picture as a 1200 × 600 BMP, then the flash shows', async (t) => {
-  const page = await web.open(browser, server.url);
+  const page = await web.start(browser, server.url);
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   await web.runTo(page, 200);
   const shown = await web.picture(page);
   await page.keyboard.down('F1');
@@ -142,9 +143,8 @@ test('F1 downloads the picture as a 1200 × 600 BMP, then the flash shows', asyn
 });
 
 test('Enter starts the game and the countdown shows 3, 2, 1 over the HUD', async (t) => {
-  const page = await web.open(browser, server.url);
+  const page = await web.start(browser, server.url);
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const pressed = await web.runTo(page, 30);
   await press(page, 'Enter');
   // Still the title for the 61 frames of the start.
@@ -176,9 +176,8 @@ test('Enter starts the game and the countdown shows 3, 2, 1 over the HUD', async
 });
 
 test('Space held lifts the trail, letting go lets it fall', async (t) => {
-  const page = await web.open(browser, server.url, {clock: COURSE_CLOCK});
+  const page = await web.start(browser, server.url, {clock: COURSE_CLOCK});
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const running = await startInSideView(page);
   assertFallRiseFall(await fallLiftFall(page, running, () => page.keyboard.down('Space'),
                                         () => page.keyboard.up('Space')));
@@ -186,13 +185,55 @@ test('Space held lifts the trail, letting go lets it fall', async (t) => {
 });
 
 test('a touch held on the picture lifts the trail, lifting the finger lets it fall', async (t) => {
-  const page = await web.open(browser, server.url, {touch: true, clock: COURSE_CLOCK});
+  const page = await web.start(browser, server.url, {touch: true, clock: COURSE_CLOCK});
   t.after(() => page.close());
-  await web.waitForState(page, 'running');
   const running = await startInSideView(page);
   const box = await (await page.$('#canvas')).boundingBox();
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
   assertFallRiseFall(await fallLiftFall(page, running, () => page.touchscreen.touchStart(x, y),
                                         () => page.touchscreen.touchEnd()));
+  assert.deepEqual(page.errors, []);
+});
+
+test('the page\'s buttons, tapped, are the game\'s keys: picture, start and retry', async (t) => {
+  const page = await web.start(browser, server.url, {touch: true, clock: COURSE_CLOCK});
+  t.after(() => page.close());
+  const tap = async (id) => {
+    await page.tap('#' + id);
+    await web.runFor(page, 2);
+  };
+  const digit = (pic) => {
+    const [x0, y0, x1, y1] = HUD.countdown;
+    const mask = [];
+    for (let y = y0; y < y1; ++y) for (let x = x0; x < x1; ++x) mask.push(web.isWhite(pic.pixel(x, y)));
+    return mask;
+  };
+
+  // F1: the picture (the earlier test's file of that name goes first).
+  fs.rmSync(path.join(downloads, 'KestravonSystemImage1.bmp'), {force: true});
+  await web.runTo(page, 20);
+  await tap('key-picture');
+  assert.equal((await web.downloaded(downloads, 'KestravonSystemImage1.bmp')).length, 54 + 1200 * 600 * 3);
+
+  // Enter: the game starts and counts down.
+  const pressed = await web.frames(page);
+  await tap('key-enter');
+  await web.runTo(page, pressed + 61 + 30);
+  const first = await web.picture(page);
+  assert.ok(web.count(first, HUD.life, web.isYellow) > 20, 'no HUD after the start button');
+  const three = digit(first);
+  assert.ok(three.filter(Boolean).length > 40, 'no countdown after the start button');
+
+  // Left Shift: without Space the player falls out of the band (in the 78th
+  // running frame on this course); the retry button counts down afresh.
+  const running = pressed + 61 + 181;
+  await web.runTo(page, running + 120);
+  const failed = digit(await web.picture(page));
+  assert.ok(failed.filter((v, i) => v !== three[i]).length > 40, 'a 3 on the failed stage');
+  const retried = await web.frames(page);
+  await tap('key-retry');
+  await web.runTo(page, retried + 30);
+  const again = digit(await web.picture(page));
+  assert.ok(again.filter((v, i) => v !== three[i]).length < 20, 'the retry shows no 3 where the start did');
   assert.deepEqual(page.errors, []);
 });

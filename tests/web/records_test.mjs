@@ -35,8 +35,7 @@ const whole = (score) => String(Math.sign(score) * Math.round(Math.abs(score)));
 let run;   // the files as the whole run left them
 
 test('a whole run with Enter held plays every stage and ends by itself', async () => {
-  const page = await web.open(browser, server.url);
-  await web.waitForState(page, 'running');
+  const page = await web.start(browser, server.url);
   // Nothing stored before the first game ends.
   await page.click('#download-save');
   assert.match(await page.$eval('#message', (m) => m.textContent), /No save yet/);
@@ -79,8 +78,7 @@ test('a whole run with Enter held plays every stage and ends by itself', async (
 
 test('after a reload the save and the board still hold the run', async () => {
   assert.ok(run, 'no run to look for');
-  const page = await web.open(browser, server.url);
-  await web.waitForState(page, 'running');
+  const page = await web.start(browser, server.url);
   const stored = await files(page);
   assert.deepEqual(stored.save, run.save);
   assert.deepEqual(stored.board, run.board);
@@ -89,7 +87,7 @@ test('after a reload the save and the board still hold the run', async () => {
   // its (empty) run goes on the board.
   await web.runTo(page, 30);
   await page.reload();
-  await web.waitForState(page, 'running');
+  assert.equal(await web.waitForState(page, 'running'), 'running');
   const reloaded = await files(page);
   const save = web.readSave(reloaded.save);
   assert.equal(save.playCount, 2);
@@ -106,8 +104,7 @@ test('after a reload the save and the board still hold the run', async () => {
 test('after the tab is closed and another opened, and after the browser restarts, the run is kept', async () => {
   assert.ok(run, 'no run to look for');
   // The tab the last test closed ended its session too (pagehide).
-  let page = await web.open(browser, server.url);
-  await web.waitForState(page, 'running');
+  let page = await web.start(browser, server.url);
   let stored = await files(page);
   assert.equal(web.readSave(stored.save).playCount, 3);
   assert.deepEqual(stored.save.subarray(0, 168), run.save.subarray(0, 168));
@@ -119,8 +116,7 @@ test('after the tab is closed and another opened, and after the browser restarts
   await page.close();
   await browser.close();
   browser = await web.launch(chromium, {profile, downloads});
-  page = await web.open(browser, server.url);
-  await web.waitForState(page, 'running');
+  page = await web.start(browser, server.url);
   stored = await files(page);
   assert.equal(web.readSave(stored.save).playCount, 4);
   assert.deepEqual(stored.save.subarray(0, 168), run.save.subarray(0, 168));

@@ -70,7 +70,7 @@ export async function launch(chromium, {profile, downloads, args = []} = {}) {
     // Longer than any wait of the tests: theirs say what they waited for.
     protocolTimeout: HANG + 60000,
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
-           '--disable-gpu-compositing', '--autoplay-policy=no-user-gesture-required', ...args],
+           '--disable-gpu-compositing', ...args],
   });
   if (downloads) {
     // On the browser's own session: a page's setting goes when any page closes.
@@ -107,9 +107,28 @@ export async function open(browser, url, {touch = false, clock = null} = {}) {
   return page;
 }
 
+// A tab on the site with the game running in it (held at its start). A tab
+// closed just before keeps its lock for a moment after: this tab is then
+// refused, and is reloaded once that lock is gone.
+export async function start(browser, url, options = {}) {
+  const page = await open(browser, url, options);
+  if (await waitForState(page, ['running', 'refused']) === 'refused') {
+    await page.waitForFunction(async () => (await navigator.locks.query()).held.length === 0,
+                               {polling: 50, timeout: 60000});
+    await page.reload();
+    await waitForState(page, ['running', 'refused']);
+  }
+  const state = await page.evaluate(() => kestravon.state);
+  if (state !== 'running') throw new Error(`the game is not running in the new tab (${state})`);
+  return page;
+}
+
+// Waits for the page's game to be in one of the `wanted` states, or in one it
+// never leaves by itself (failed, refused, unsupported); returns the state.
 export async function waitForState(page, wanted) {
+  const until = [].concat(wanted, 'failed', 'refused', 'unsupported');
   await page.waitForFunction((w) => window.kestravon && w.includes(kestravon.state),
-                             {timeout: HANG, polling: 50}, [].concat(wanted));
+                             {timeout: HANG, polling: 50}, until);
   return page.evaluate(() => kestravon.state);
 }
 

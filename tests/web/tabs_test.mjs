@@ -31,8 +31,7 @@ const notice = (page) => page.$eval('#notice', (n) => ({
 test('a second tab of the game is refused and runs nothing; the first plays on', async (t) => {
   const browser = await launch();
   t.after(() => browser.close());
-  const first = await web.open(browser, server.url);
-  await web.waitForState(first, 'running');
+  const first = await web.start(browser, server.url);
   await web.runTo(first, 10);
 
   const second = await web.open(browser, server.url);
@@ -50,8 +49,11 @@ test('a second tab of the game is refused and runs nothing; the first plays on',
   assert.ok(at >= 60);
   assert.equal(await first.evaluate(() => kestravon.state), 'running');
 
-  // Once the first tab is gone, the second can play.
+  // Once the first tab is gone (its lock goes with its page, a moment after
+  // the tab closes), the second can play.
   await first.close();
+  await second.waitForFunction(async () => (await navigator.locks.query()).held.length === 0,
+                               {polling: 50, timeout: 60000});
   await second.reload();
   assert.equal(await web.waitForState(second, ['running', 'refused']), 'running');
   assert.ok(await web.runTo(second, 5) >= 5);
