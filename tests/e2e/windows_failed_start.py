@@ -1,17 +1,19 @@
 """Windows build: a computer whose driver offers no OpenGL 3.3. The game says
-so in a message box; once the player has read it, the usual shutdown writes
-the save (play count raised) and the score board, and the exit status is not
-0. Mesa is told to offer OpenGL 3.0 only, as an old driver would.
+so in a message box; once the player has read it, the game ends with an exit
+status that is not 0 and writes nothing: no play took place, so the save
+keeps its play count and the score board gains no entry. Mesa is told to
+offer OpenGL 3.0 only, as an old driver would.
 
 Run against the Windows build through --launcher (Wine); not a Linux test."""
 
+import os
 import struct
 import time
 
 from Xlib import X
 
 from e2e_support import (BOARD, HEIGHT, SAVE, TITLE, WIDTH, Failure, Game, WorkFolder, check, run,
-                         sjis, write_save)
+                         write_save)
 
 
 def shown_window_titled(game, timeout):
@@ -49,11 +51,8 @@ def test(args):
         save = folder.read(SAVE)
         check(len(save) == 240, "save file is %d bytes" % len(save))
         count = struct.unpack_from("<i", save, 168)[0]
-        check(count == 8, "play count %d, not 8" % count)
-        board = folder.read(BOARD)
-        check(board.startswith(b"\r\n\r\n-----8" + sjis("回目") + b"-----"),
-              "score board starts %r" % board[:40])
-        check(b"\r\n" + sjis("ステージ1:noplay") in board, "no stage played, yet %r" % board)
+        check(count == 7, "play count %d, not 7: a start that failed was counted" % count)
+        check(not os.path.exists(folder.file(BOARD)), "a start that failed wrote a score board")
     finally:
         game.kill()
         folder.remove()

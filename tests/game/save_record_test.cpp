@@ -40,24 +40,37 @@ constexpr int kArrangeableWriteFailures = 2;
 constexpr const char* kFolderReadError = "Is a directory";
 #endif
 
-// Whether opening `path` with `mode` is really refused. Asked by opening it,
-// not with access(): Emscripten's access() reads the permission bits alone,
-// while the open itself goes to the system, which lets root through.
+// Whether opening `path` with `mode` is really refused. Under Emscripten it
+// is asked by opening: its access() reads the permission bits alone, while
+// the open itself goes to the system, which lets root through. Elsewhere
+// access() is the system's own answer (on Windows it also reads the
+// read-only attribute, which the game's writer honours and Wine's open as
+// root does not).
 bool openRefused(const char* path, const char* mode) {
+#ifdef __EMSCRIPTEN__
     std::FILE* f = std::fopen(path, mode);
     if (f == nullptr) return true;
     std::fclose(f);
     return false;
+#else
+    const bool writes = std::strchr(mode, 'w') != nullptr || std::strchr(mode, '+') != nullptr ||
+                        std::strchr(mode, 'a') != nullptr;
+    return ::access(path, writes ? W_OK : R_OK) != 0;
+#endif
 }
 
 // Whether a new file in `folder` is really refused.
 bool creationRefused(const std::string& folder) {
+#ifdef __EMSCRIPTEN__
     const std::string probe = folder + "/kestravon-permission-probe";
     if (!openRefused(probe.c_str(), "wb")) {
         std::remove(probe.c_str());
         return false;
     }
     return true;
+#else
+    return ::access(folder.c_str(), W_OK) != 0;
+#endif
 }
 
 std::vector<unsigned char> recordBytes() {

@@ -110,7 +110,9 @@ std::string seedFirstSave(const std::wstring& from) {
 }  // namespace
 
 void enterWorkingFolder() {
-    if (holdsGameData({})) return;
+    // Only the game's own DATA (the build's marker inside) makes the current
+    // folder the working folder.
+    if (holdsGameData(std::string())) return;
     const std::wstring own = ownFolder();
     if (own.empty()) return;
     if (canWriteIn(own)) {
