@@ -46,6 +46,7 @@
 #include "app/app.h"
 #include "bench_platform.h"
 #include "bench_support.h"
+#include "gl_calls.h"
 #include "persist/persist.h"
 #include "platform/kit.h"
 #include "platform/gl/gl_backend.h"
@@ -201,8 +202,12 @@ const char* const kPhaseNames[kPhases] = {"countdown", "running", "failed", "cle
 enum Pass { kPassPresent, kPassBackdrop, kPassColumns, kPassTrail, kPassHud, kPassOverlays, kPasses };
 const char* const kPassNames[kPasses] = {"present", "backdrop", "columns", "trail", "hud", "overlays"};
 
+// What a frame asks of the driver, per kind of call (see gl_calls.h).
+enum CallKind { kCallsAll, kCallsDraw, kCallsState, kCallsUpload, kCallKinds };
+
 struct StageTimes {
     std::vector<double> all;
+    std::vector<double> calls[kCallKinds];   // per running frame
     std::vector<double> cpu;
     std::vector<double> phase[kPhases], phaseCpu[kPhases];
     std::vector<double> pass[kPasses];
@@ -272,12 +277,14 @@ public:
         double passes[kPasses] = {};
         const bool byPass = o_.passes && s_.scene == kScenePlay;
         const long allocationsBefore = heapAllocations();
+        const glcalls::Counts callsBefore = glcalls::totals();
         const double cpuBefore = processCpuMs();
         const auto t = Clock::now();
         const FrameResult r = byPass ? passFrame(s_, a_, passes) : runFrame(s_, a_);
         glFinish();
         const double ms = msSince(t);
         const double cpuMs = processCpuMs() - cpuBefore;
+        const glcalls::Counts calls = glcalls::since(callsBefore);
         if (r != FrameResult::Continue) refuse("the game left its loop during the scripted play");
         if (s_.scene == kScenePlay && ++playFrames_ > kWarmFrames) {
             warmAllocations_ += heapAllocations() - allocationsBefore;
@@ -290,6 +297,12 @@ public:
             times->phaseCpu[phase].push_back(cpuMs);
             if (byPass)
                 for (int p = 0; p < kPasses; ++p) times->pass[p].push_back(passes[p]);
+            if (phase == kRunning) {
+                times->calls[kCallsAll].push_back(static_cast<double>(calls.calls));
+                times->calls[kCallsDraw].push_back(static_cast<double>(calls.draws));
+                times->calls[kCallsState].push_back(static_cast<double>(calls.state));
+                times->calls[kCallsUpload].push_back(static_cast<double>(calls.uploads));
+            }
         }
     }
 
@@ -437,6 +450,7 @@ int playView(const PlayOptions& o) {
     static AssetSet assets;
     startGame(session, assets);
     requireAssets(assets);
+    glcalls::install();
     std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     Player player(session, assets, o);
@@ -467,6 +481,8 @@ int playView(const PlayOptions& o) {
         }
         for (int p = 0; p < kPasses; ++p)
             if (!t.pass[p].empty()) std::printf("pass %d %s %.4f\n", st + 1, kPassNames[p], median(t.pass[p]));
+        std::printf("calls %d %.0f %.0f %.0f %.0f\n", st + 1, median(t.calls[kCallsAll]), median(t.calls[kCallsDraw]),
+                    median(t.calls[kCallsState]), median(t.calls[kCallsUpload]));
     }
     printRow("floor", player.empty(), player.emptyCpu());
     std::printf("empty %zu %.4f %.4f\n", player.empty().size(), median(player.empty()),
@@ -533,6 +549,7 @@ struct ViewResult {
     std::map<std::string, Summary> rows;
     std::vector<std::pair<int, std::string>> passOrder;
     std::map<std::pair<int, std::string>, double> passes;
+    std::map<int, std::array<double, kCallKinds>> calls;   // by stage
     double emptyMs = 0, emptyCpuMs = 0;
     std::size_t emptyCount = 0;
     long peakKb = 0;
@@ -556,6 +573,9 @@ ViewResult runView(int view, const std::string& extra) {
         } else if (std::sscanf(line, "row %63s %zu %lf %lf %lf %d %lf", name, &s.count, &s.median, &s.p99, &s.max,
                                &s.over, &s.cpuMedian) == 7) {
             r.rows[name] = s;
+        } else if (std::array<double, kCallKinds> c{};
+                   std::sscanf(line, "calls %d %lf %lf %lf %lf", &stage, &c[0], &c[1], &c[2], &c[3]) == 5) {
+            r.calls[stage] = c;
         } else if (std::sscanf(line, "pass %d %63s %lf", &stage, name, &ms) == 3) {
             r.passOrder.push_back({stage, name});
             r.passes[{stage, name}] = ms;
@@ -682,6 +702,12 @@ int main(int argc, char** argv) {
             for (const char* phase : kPhaseNames) std::printf(" %8.3f", results[i].rows.at(prefix + phase).median);
             std::printf("\n");
         }
+    std::printf("\nOpenGL calls per running frame, median (all / draws / state changes / uploads)\n");
+    for (std::size_t i = 0; i < results.size(); ++i)
+        for (const auto& [stage, c] : results[i].calls)
+            std::printf("%-22s %8.0f %8.0f %8.0f %8.0f\n",
+                        (std::string(kViewTitles[views[i]]) + " stage " + std::to_string(stage)).c_str(), c[0], c[1],
+                        c[2], c[3]);
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].passOrder.empty()) continue;
         if (i == 0) std::printf("\nmedian by pass, ms\n");
