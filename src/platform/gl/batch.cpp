@@ -77,6 +77,37 @@ bool sphereVisible(const float centre[3], float radius) {
     return true;
 }
 
+bool sphereMeetsFlat(const float centre[3], float radius) {
+    if (!g.flatPlanesReady) {
+        // A pixel's edges in clip space, one pixel wider all round than the
+        // vertices, so rounding in the rasteriser never matters.
+        const float left = (g.flatArea[0] - 1.0f) * 2.0f / kScreenWidth - 1.0f;
+        const float right = (g.flatArea[2] + 1.0f) * 2.0f / kScreenWidth - 1.0f;
+        const float top = 1.0f - (g.flatArea[1] - 1.0f) * 2.0f / kScreenHeight;
+        const float bottom = 1.0f - (g.flatArea[3] + 1.0f) * 2.0f / kScreenHeight;
+        // Each plane is positive beyond one edge of the area: x < left w,
+        // x > right w, y > top w, y < bottom w (w > 0 wherever anything shows).
+        const struct {
+            int row;
+            float sign, edge;
+        } edges[4] = {{0, -1.0f, left}, {0, 1.0f, right}, {1, 1.0f, top}, {1, -1.0f, bottom}};
+        const float* m = g.viewProj.m;
+        for (int p = 0; p < 4; ++p) {
+            float plane[4];
+            for (int c = 0; c < 4; ++c)
+                plane[c] = edges[p].sign * (m[c * 4 + edges[p].row] - edges[p].edge * m[c * 4 + 3]);
+            const float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            for (int c = 0; c < 4; ++c) g.flatPlanes[p][c] = len > 0 ? plane[c] / len : 0.0f;
+        }
+        g.flatPlanesReady = true;
+    }
+    for (const auto& plane : g.flatPlanes) {
+        const float d = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
+        if (d > radius) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- blend and depth
 
 int clampedParam() { return std::clamp(g.blendParam, 0, 255); }
@@ -120,6 +151,7 @@ void applyDepth3D() {
 
 void flushPrims() {
     if (g.primKind == PrimKind::None) return;
+    flushModels();
     const bool flat = g.primKind == PrimKind::Flat;
     const int count = flat ? g.flatCount : g.spaceCount;
     if (count > 0) {
@@ -176,14 +208,21 @@ void discardPending() {
 }
 
 void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact) {
-    flushModels();
     if (g.primKind != kind || g.primTexture != texture || g.primTextureAlpha != textureAlpha ||
         g.primExact != exact)
         flushPrims();
     const int capacity = kind == PrimKind::Flat ? kMax2DVertices : kMax3DVertices;
     const int used = kind == PrimKind::Flat ? g.flatCount : g.spaceCount;
     if (used + vertices > capacity) flushPrims();
-    if (g.primKind == PrimKind::None) g.primOpaque = texture == 0 || !textureAlpha;
+    // 2D primitives are drawn after the models held back, as called; 3D ones
+    // are depth-tested and blended with what the models leave, so those go first.
+    if (kind == PrimKind::Space) flushModels();
+    if (g.primKind == PrimKind::None) {
+        g.primOpaque = texture == 0 || !textureAlpha;
+        g.flatArea[0] = g.flatArea[1] = 1e30f;
+        g.flatArea[2] = g.flatArea[3] = -1e30f;
+        g.flatPlanesReady = false;
+    }
     g.primKind = kind;
     g.primTexture = texture;
     g.primTextureAlpha = textureAlpha;
@@ -192,6 +231,15 @@ void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, 
 
 void pushFlat(const Vertex2D* vertices, int count) {
     for (int i = 0; i < count && g.primOpaque; ++i) g.primOpaque = vertices[i].a == 255;
+    float* area = g.flatArea;
+    const float before[4] = {area[0], area[1], area[2], area[3]};
+    for (int i = 0; i < count; ++i) {
+        area[0] = std::min(area[0], vertices[i].x);
+        area[1] = std::min(area[1], vertices[i].y);
+        area[2] = std::max(area[2], vertices[i].x);
+        area[3] = std::max(area[3], vertices[i].y);
+    }
+    if (std::memcmp(before, area, sizeof before) != 0) g.flatPlanesReady = false;
     std::memcpy(&g.flat[static_cast<std::size_t>(g.flatCount)], vertices, sizeof(Vertex2D) * count);
     g.flatCount += count;
 }

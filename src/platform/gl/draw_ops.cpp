@@ -211,7 +211,11 @@ int drawModel(int model) {
         r[6] * m->centre[0] + r[7] * m->centre[1] + r[8] * m->centre[2] + m->position[2],
     };
     if (!glkit::sphereVisible(centre, m->radius)) return 0;
-    glkit::flushPrims();
+    // Models are held back to be drawn together; 2D primitives held back
+    // before this one may stay so where it cannot touch their pixels.
+    if (g.primKind != glkit::PrimKind::None &&
+        (g.primKind != glkit::PrimKind::Flat || glkit::sphereMeetsFlat(centre, m->radius)))
+        glkit::flushPrims();
     if (g.instanceCount == glkit::kMaxInstances) glkit::flushModels();
     glkit::Instance& inst = g.instances[static_cast<std::size_t>(g.instanceCount++)];
     inst.model = model - glkit::kModelHandleBase;

@@ -135,6 +135,12 @@ struct Renderer {
     // a frame writes take memory.
     std::unique_ptr<Vertex2D[]> flat;      // kMax2DVertices long; flatCount of them in use
     int flatCount = 0;
+    // The screen pixels the pending 2D primitives may touch, and the planes
+    // through its edges (left, right, top, bottom; inward normals) in world
+    // space for the current camera, made when first needed.
+    float flatArea[4] = {0, 0, 0, 0};   // left, top, right, bottom
+    float flatPlanes[4][4] = {};
+    bool flatPlanesReady = false;
     std::unique_ptr<RibbonVertex[]> space;  // kMax3DVertices long; spaceCount in use
     int spaceCount = 0;
 
@@ -158,10 +164,16 @@ GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool
 void updateCamera();
 void resetCamera();
 bool sphereVisible(const float centre[3], float radius);
+// False only when a sphere cannot reach a pixel the pending 2D primitives touch,
+// so a model there may be drawn before them with the same picture.
+bool sphereMeetsFlat(const float centre[3], float radius);
 int clampedParam();
 // Alpha and additive blending at parameter 0 leave the picture as it is.
 bool drawsNothing();
 void applyDepth3D();
+// Draws the pending primitives, and before them the model instances still
+// held back (all of which were called before those primitives, or touch
+// none of their pixels).
 void flushPrims();
 void flushAll();
 void discardPending();
