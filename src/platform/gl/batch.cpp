@@ -9,12 +9,56 @@
 
 namespace glkit {
 
+// ---------------------------------------------------------------- state
+
+void useProgram(GLuint program) {
+    if (g.state.program != program) glUseProgram(g.state.program = program);
+}
+
+void bindVertexArray(GLuint vao) {
+    if (g.state.vao != vao) glBindVertexArray(g.state.vao = vao);
+}
+
+void bindArrayBuffer(GLuint buffer) {
+    if (g.state.arrayBuffer != buffer) glBindBuffer(GL_ARRAY_BUFFER, g.state.arrayBuffer = buffer);
+}
+
+void bindTexture(GLuint texture) {
+    if (g.state.texture != texture) glBindTexture(GL_TEXTURE_2D, g.state.texture = texture);
+}
+
+namespace {
+
+void setCapability(GLenum capability, int& last, bool on) {
+    if (last == static_cast<int>(on)) return;
+    last = on;
+    if (on) glEnable(capability);
+    else glDisable(capability);
+}
+
+}  // namespace
+
+void setDepthMask(bool on) {
+    if (g.state.depthWrite == static_cast<int>(on)) return;
+    g.state.depthWrite = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void setCulling(bool on, GLenum frontFace) {
+    setCapability(GL_CULL_FACE, g.state.cull, on);
+    if (on && g.state.frontFace != frontFace) glFrontFace(g.state.frontFace = frontFace);
+}
+
+void setUniform(GLint location, float value, float& last) {
+    if (last != value) glUniform1f(location, last = value);
+}
+
 GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage) {
     if (width <= 0 || height <= 0) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (!texture) return 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bindTexture(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -42,6 +86,7 @@ void updateCamera() {
                                                             static_cast<float>(kScreenHeight),
                                             g.nearClip, g.farClip);
     g.viewProj = glmath::multiply(proj, view);
+    if (++g.cameraStamp == 0) g.cameraStamp = 1;
     g.projYScale = proj.m[5];
     // Clip planes from the rows of the matrix: w ± x, w ± y, w ± z >= 0.
     const float* m = g.viewProj.m;
@@ -119,17 +164,19 @@ namespace {
 // The source's own alpha (texture and vertex colour) always weighs in, so
 // anti-aliased text and transparent images look right without a blend mode;
 // the mode's parameter scales it further.
-void applyBlend(GLint alphaScaleUniform) {
+void applyBlend(GLint alphaScaleUniform, float& lastScale) {
     const float scale = g.blendMode == kit::kBlendNone ? 1.0f : static_cast<float>(clampedParam()) / 255.0f;
-    glUniform1f(alphaScaleUniform, scale);
+    setUniform(alphaScaleUniform, scale, lastScale);
     // Opaque pixels without a blend mode simply replace what is there.
     if (g.blendMode == kit::kBlendNone && g.primOpaque) {
-        glDisable(GL_BLEND);
+        setCapability(GL_BLEND, g.state.blend, false);
         return;
     }
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    if (g.blendMode == kit::kBlendAdd)
+    setCapability(GL_BLEND, g.state.blend, true);
+    const int add = g.blendMode == kit::kBlendAdd;
+    if (g.state.blendAdd == add) return;
+    g.state.blendAdd = add;
+    if (add)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -138,13 +185,8 @@ void applyBlend(GLint alphaScaleUniform) {
 }  // namespace
 
 void applyDepth3D() {
-    if (g.depthTest) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(g.depthWrite ? GL_TRUE : GL_FALSE);
+    setCapability(GL_DEPTH_TEST, g.state.depthTest, g.depthTest);
+    setDepthMask(g.depthWrite);
 }
 
 // ---------------------------------------------------------------- flushing
@@ -156,32 +198,37 @@ void flushPrims() {
     const int count = flat ? g.flatCount : g.spaceCount;
     if (count > 0) {
         const bool textured = g.primTexture != 0;
-        glUseProgram(textured ? g.primProgram : g.plainProgram);
+        useProgram(textured ? g.primProgram : g.plainProgram);
         const GLint matrixUniform = textured ? g.uPrimMatrix : g.uPlainMatrix;
-        applyBlend(textured ? g.uPrimAlphaScale : g.uPlainAlphaScale);
+        std::uint32_t& heldMatrix = textured ? g.state.primMatrix : g.state.plainMatrix;
+        applyBlend(textured ? g.uPrimAlphaScale : g.uPlainAlphaScale,
+                   textured ? g.state.primAlphaScale : g.state.plainAlphaScale);
+        setCulling(false);
         if (textured) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, g.primTexture);
-            glUniform1f(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f);
+            bindTexture(g.primTexture);
+            setUniform(g.uPrimTextureAlpha, g.primTextureAlpha ? 1.0f : 0.0f, g.state.primTextureAlpha);
             // Bilinear filtering of texel centres gives the texels themselves;
             // nearest sampling gets there far cheaper on a software rasteriser.
-            glBindSampler(0, g.primExact ? g.nearestSampler : 0);
+            const GLuint sampler = g.primExact ? g.nearestSampler : 0;
+            if (g.state.sampler != sampler) glBindSampler(0, g.state.sampler = sampler);
         }
         if (flat) {
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
-            glBindVertexArray(g.flatVao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
+            setCapability(GL_DEPTH_TEST, g.state.depthTest, false);
+            setDepthMask(false);
+            if (heldMatrix != 0) glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
+            heldMatrix = 0;
+            bindVertexArray(g.flatVao);
+            bindArrayBuffer(g.flatVbo);
             const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(Vertex2D);
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.get());
         } else {
             applyDepth3D();
-            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
-            glBindVertexArray(g.spaceVao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
-            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(RibbonVertex);
+            if (heldMatrix != g.cameraStamp) glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
+            heldMatrix = g.cameraStamp;
+            bindVertexArray(g.spaceVao);
+            bindArrayBuffer(g.spaceVbo);
+            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(SpaceVertex);
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.space.get());
         }
@@ -290,7 +337,7 @@ void updateCoverageTexture(unsigned texture, int x, int y, int width, int height
     if (!g.ready || !texture || width <= 0 || height <= 0 || !coverage) return;
     // Draws still held back were made with the old contents.
     if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bindTexture(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RED, GL_UNSIGNED_BYTE, coverage);
 }
@@ -299,6 +346,8 @@ void deleteTexture(unsigned texture) {
     if (!g.ready || !texture) return;
     if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
     const GLuint t = texture;
+    // The name may come back for a new texture: bind it again then.
+    if (g.state.texture == t) g.state.texture = ~0u;
     glDeleteTextures(1, &t);
 }
 

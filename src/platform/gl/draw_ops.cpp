@@ -25,9 +25,7 @@ int clearDrawScreen() {
     if (!g.ready) return -1;
     // Whatever is still held back would be cleared away anyway.
     glkit::discardPending();
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
+    glkit::setDepthMask(true);   // black and the farthest depth, set at the start
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return 0;
 }
@@ -253,8 +251,15 @@ int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
     while (remaining > 0) {
         const int chunk = std::min(remaining, glkit::kMax3DVertices - glkit::kMax3DVertices % 3);
         glkit::beginPrims(glkit::PrimKind::Space, tex, transparent != 0 || tex == 0, chunk);
-        for (int i = 0; i < chunk && g.primOpaque; ++i) g.primOpaque = vertices[i].diffuse.a == 255;
-        std::memcpy(&g.space[static_cast<std::size_t>(g.spaceCount)], vertices, sizeof(RibbonVertex) * chunk);
+        glkit::SpaceVertex* out = &g.space[static_cast<std::size_t>(g.spaceCount)];
+        std::uint8_t alpha = 255;
+        for (int i = 0; i < chunk; ++i) {
+            const RibbonVertex& v = vertices[i];
+            out[i] = glkit::SpaceVertex{v.position.x, v.position.y, v.position.z, v.u, v.v,
+                                        v.diffuse.r,  v.diffuse.g,  v.diffuse.b,  v.diffuse.a};
+            alpha &= v.diffuse.a;
+        }
+        if (alpha != 255) g.primOpaque = false;
         g.spaceCount += chunk;
         vertices += chunk;
         remaining -= chunk;

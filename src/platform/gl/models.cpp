@@ -271,8 +271,8 @@ bool uploadModel(const MqoModel& source, GpuModel& out) {
     out.visible.assign(out.chunks.size(), {0.0f, 0});
     glGenVertexArrays(1, &out.vao);
     glGenBuffers(1, &out.vbo);
-    glBindVertexArray(out.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, out.vbo);
+    bindVertexArray(out.vao);
+    bindArrayBuffer(out.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(GpuVertex)),
                  ordered.empty() ? nullptr : ordered.data(), GL_STATIC_DRAW);
     struct Attribute {
@@ -289,14 +289,14 @@ bool uploadModel(const MqoModel& source, GpuModel& out) {
         glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
                               reinterpret_cast<const void*>(a.offset));
     }
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    bindArrayBuffer(g.instanceVbo);
     for (int row = 0; row < 3; ++row) {
         glEnableVertexAttribArray(2 + row);
         glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
                               reinterpret_cast<const void*>(static_cast<std::size_t>(row) * 4 * sizeof(float)));
         glVertexAttribDivisor(2 + row, 1);
     }
-    glBindVertexArray(0);
+    bindVertexArray(0);
     return true;
 }
 
@@ -329,12 +329,18 @@ void flushModels() {
         std::memcpy(&g.instanceStaging[static_cast<std::size_t>(model.pendingBase + slot) * 12],
                     g.instances[i].rows, sizeof g.instances[i].rows);
     }
-    glUseProgram(g.modelProgram);
-    glDisable(GL_BLEND);
+    useProgram(g.modelProgram);
+    if (g.state.blend != 0) {
+        glDisable(GL_BLEND);
+        g.state.blend = 0;
+    }
     applyDepth3D();
-    glUniformMatrix4fv(g.uModelViewProj, 1, GL_FALSE, g.viewProj.m);
-    glUniform3fv(g.uModelEye, 1, g.eye);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    if (g.state.modelCamera != g.cameraStamp) {
+        glUniformMatrix4fv(g.uModelViewProj, 1, GL_FALSE, g.viewProj.m);
+        glUniform3fv(g.uModelEye, 1, g.eye);
+        g.state.modelCamera = g.cameraStamp;
+    }
+    bindArrayBuffer(g.instanceVbo);
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(g.instanceCount) * 12 * sizeof(float);
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.instanceStaging.get());
@@ -344,15 +350,8 @@ void flushModels() {
     const bool reversing = glmath::determinant(g.viewProj) < 0.0f;
     for (int m : g.pendingModels) {
         GpuModel& model = g.models[m];
-        if (model.winding == 0) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace((model.winding > 0) == reversing ? GL_CCW : GL_CW);
-        }
-        glBindVertexArray(model.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        setCulling(model.winding != 0, (model.winding > 0) == reversing ? GL_CCW : GL_CW);
+        bindVertexArray(model.vao);
         if (model.chunks.size() == 1) {
             if (model.pending > 0) {
                 pointInstances(model.pendingBase);
@@ -387,7 +386,6 @@ void flushModels() {
         }
         model.pending = model.pendingFar = 0;
     }
-    glDisable(GL_CULL_FACE);
     g.pendingModels.clear();
     g.instanceCount = 0;
 }

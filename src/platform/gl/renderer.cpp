@@ -184,7 +184,6 @@ void showPicture(int drawableWidth, int drawableHeight) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.pictureFbo);
     glViewport(0, 0, drawableWidth, drawableHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
                       wholeMultiple ? GL_NEAREST : GL_LINEAR);
@@ -239,16 +238,16 @@ bool rendererInit(ProcLoader load, std::string& why) {
     glGenBuffers(1, &g.spaceVbo);
     glBindVertexArray(g.spaceVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
-    glBufferData(GL_ARRAY_BUFFER, kMax3DVertices * sizeof(RibbonVertex), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, kMax3DVertices * sizeof(SpaceVertex), nullptr, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, position)));
-    glEnableVertexAttribArray(1);  // diffuse, stored blue, green, red, alpha
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, diffuse)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpaceVertex),
+                          reinterpret_cast<const void*>(offsetof(SpaceVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpaceVertex),
+                          reinterpret_cast<const void*>(offsetof(SpaceVertex, r)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, u)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpaceVertex),
+                          reinterpret_cast<const void*>(offsetof(SpaceVertex, u)));
     glBindVertexArray(0);
 
     glGenSamplers(1, &g.nearestSampler);
@@ -263,14 +262,22 @@ bool rendererInit(ProcLoader load, std::string& why) {
 
 
     g.flat.reset(new Vertex2D[kMax2DVertices]);
-    g.space.reset(new RibbonVertex[kMax3DVertices]);
+    g.space.reset(new SpaceVertex[kMax3DVertices]);
     g.instances.reset(new Instance[kMaxInstances]);
     g.instanceStaging.reset(new float[static_cast<std::size_t>(kMaxInstances) * 12]);
     g.pendingModels.reserve(256);
     g.flatCount = g.spaceCount = g.instanceCount = 0;
     g.primKind = PrimKind::None;
 
+    // The state no draw changes, once; the rest is set as draws need it.
+    g.state = GlState{};
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
+    glBlendEquation(GL_FUNC_ADD);
+    glActiveTexture(GL_TEXTURE0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
     glViewport(0, 0, kScreenWidth, kScreenHeight);
     g.blendMode = kit::kBlendNone;
     g.blendParam = 0;

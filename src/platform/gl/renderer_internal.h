@@ -90,6 +90,21 @@ struct Instance {
 
 enum class PrimKind { None, Flat, Space };
 
+// What the renderer last set of OpenGL's state, so that a flush sets only what
+// changed (each call costs the CPU, and in a browser a call into JavaScript).
+// -1 and ~0u: not known, set on first use. Depth func (LEQUAL), blend equation
+// (add), cull face (back), clear values and the texture unit never change
+// after the start.
+struct GlState {
+    GLuint program = ~0u, vao = ~0u, arrayBuffer = ~0u, texture = ~0u, sampler = ~0u;
+    int blend = -1, blendAdd = -1, depthTest = -1, depthWrite = -1, cull = -1;
+    GLenum frontFace = 0;
+    // Uniforms: which matrix each program holds (0 the screen's, otherwise the
+    // camera's stamp), and the last values set.
+    std::uint32_t primMatrix = ~0u, plainMatrix = ~0u, modelCamera = ~0u;
+    float primAlphaScale = -1.0f, plainAlphaScale = -1.0f, primTextureAlpha = -1.0f;
+};
+
 struct Renderer {
     bool ready = false;
 
@@ -122,6 +137,7 @@ struct Renderer {
     float farClip = 10000.0f;
     float projYScale = 1.0f;   // 1 / tan(half the vertical field of view)
     Mat4 viewProj = glmath::identity();
+    std::uint32_t cameraStamp = 1;   // changes with viewProj; never 0
     float frustum[6][4] = {};
     Mat4 screenMatrix = glmath::identity();
 
@@ -141,7 +157,7 @@ struct Renderer {
     float flatArea[4] = {0, 0, 0, 0};   // left, top, right, bottom
     float flatPlanes[4][4] = {};
     bool flatPlanesReady = false;
-    std::unique_ptr<RibbonVertex[]> space;  // kMax3DVertices long; spaceCount in use
+    std::unique_ptr<SpaceVertex[]> space;  // kMax3DVertices long; spaceCount in use
     int spaceCount = 0;
 
     // Pending model instances.
@@ -153,6 +169,8 @@ struct Renderer {
     std::vector<GpuModel> models;
     std::vector<GpuImage> images;
     std::vector<std::uint8_t> readback;  // for captures: made screen-sized by the first one
+
+    GlState state;
 };
 
 
@@ -171,6 +189,14 @@ int clampedParam();
 // Alpha and additive blending at parameter 0 leave the picture as it is.
 bool drawsNothing();
 void applyDepth3D();
+// OpenGL state through GlState: each call only where the value changes.
+void useProgram(GLuint program);
+void bindVertexArray(GLuint vao);
+void bindArrayBuffer(GLuint buffer);
+void bindTexture(GLuint texture);   // on unit 0, the only one used
+void setCulling(bool on, GLenum frontFace = GL_CCW);
+void setDepthMask(bool on);
+void setUniform(GLint location, float value, float& last);
 // Draws the pending primitives, and before them the model instances still
 // held back (all of which were called before those primitives, or touch
 // none of their pixels).
