@@ -172,6 +172,8 @@ bool initVideo() {
 
 void releaseAll() {
     SystemState& s = sys();
+    sdlkit::gamepadsClose();
+    audio::bankClose();
     if (s.context != nullptr) {
         SDL_GL_DeleteContext(s.context);
         s.context = nullptr;
@@ -276,6 +278,13 @@ int initKit() {
         return failStart(cause.c_str());
     }
 
+    // Game controllers, then the sound, whose device opens on a thread of its
+    // own while the window and the assets are made (no device at all can
+    // take a tenth of a second to find out). A sound device is no reason to
+    // stop: without one the kit mixes into nothing.
+    sdlkit::gamepadsOpen();
+    audio::bankOpen();
+
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -321,9 +330,6 @@ int initKit() {
                                   (why.empty() ? std::string() : ": " + why);
         return failStart(cause.c_str());
     }
-    // No sound device is no reason to stop: the kit then mixes into nothing.
-    audio::bankOpen();
-    sdlkit::gamepadsOpen();
 
     s.random.seed(static_cast<std::uint32_t>(monotonicNs() / 1'000'000));
     return 0;
