@@ -184,7 +184,22 @@ void showPicture(int drawableWidth, int drawableHeight) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.pictureFbo);
     glViewport(0, 0, drawableWidth, drawableHeight);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only the bars need black: a software rasteriser pays for every pixel
+    // cleared, and the picture covers the rest.
+    if (width != drawableWidth || height != drawableHeight) {
+        glEnable(GL_SCISSOR_TEST);
+        const int bars[2][4] = {
+            {0, 0, x > 0 ? x : drawableWidth, x > 0 ? drawableHeight : y},
+            {x > 0 ? x + width : 0, y > 0 ? y + height : 0, x > 0 ? drawableWidth - x - width : drawableWidth,
+             y > 0 ? drawableHeight - y - height : drawableHeight},
+        };
+        for (const auto& bar : bars) {
+            if (bar[2] <= 0 || bar[3] <= 0) continue;
+            glScissor(bar[0], bar[1], bar[2], bar[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
                       wholeMultiple ? GL_NEAREST : GL_LINEAR);
 }
