@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/asset_folder.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/image_decode.h"
+#include "platform/formats/file_read.h"
+#include "platform/formats/model_arrange.h"
 #include "platform/formats/mqo.h"
 #include "platform/gl/renderer_internal.h"
 
@@ -34,10 +38,23 @@ int loadModel(const char* path) {
     if (!g.ready || !path) return -1;
     // A model too large for memory is a failed load like any broken file.
     try {
-        MqoModel source;
-        if (!loadMqoFile(assetPath(path).c_str(), source)) return -1;
+        const std::string file = assetPath(path);
+        std::vector<std::uint8_t> text, prepared;
+        if (!readWholeFile(file.c_str(), text)) return -1;
+        // The arrangement the asset generator made of this very file, where
+        // there is one; otherwise the text is parsed and arranged here.
+        ArrangedModel arranged;
+        const bool ready = readWholeFile((file + kArrangedSuffix).c_str(), prepared) &&
+                           readArrangedModelFile(prepared.data(), prepared.size(), text.data(), text.size(), arranged);
+        prepared = {};
+        if (!ready) {
+            MqoModel source;
+            if (!parseMqo(reinterpret_cast<const char*>(text.data()), text.size(), source) ||
+                !arrangeModel(source, arranged))
+                return -1;
+        }
         glkit::GpuModel model;
-        if (!glkit::uploadModel(source, model)) {
+        if (!glkit::uploadModel(arranged, model)) {
             glkit::releaseModel(model);
             return -1;
         }

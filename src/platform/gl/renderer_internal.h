@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formats/model_arrange.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/draw2d.h"
 #include "platform/gl/gl_math.h"
 #include "platform/kit.h"
 
-struct MqoModel;
 
 namespace glkit {
 
@@ -28,23 +28,10 @@ constexpr int kMax3DVertices = 12288;
 constexpr int kMaxInstances = 4096;
 constexpr float kPi = 3.14159265358979f;
 
-// Model vertex with its material's lighting terms, so that a model (or a
-// piece of one) is a single draw whatever its number of materials.
-struct GpuVertex {
-    float position[3];
-    float normal[3];
-    float diffuse[3];
-    float base[3];      // emissive + ambient
-    float specular[4];  // rgb, power
-};
-
-// A spatial piece of a large model, culled on its own.
-struct GpuChunk {
-    GLint first;
-    GLsizei count;
-    float centre[3];  // model-space bounding sphere
-    float radius;
-};
+// Model vertex with its material's lighting terms, and a run of them drawn
+// at once (formats/model_arrange.h).
+using GpuVertex = ArrangedVertex;
+using GpuChunk = ArrangedChunk;
 
 // Below this size on the screen (the bounding sphere's diameter, in pixels)
 // a model is drawn as its stand-in: a block is then about four pixels
@@ -218,7 +205,7 @@ void bindPictureTarget();
 
 // models.cpp
 GpuModel* modelOf(int handle);
-bool uploadModel(const MqoModel& source, GpuModel& out);
+bool uploadModel(const ArrangedModel& source, GpuModel& out);
 void releaseModel(GpuModel& model);
 void flushModels();
 
