@@ -114,13 +114,6 @@ void resetCamera() {
     updateCamera();
 }
 
-bool sphereVisible(const float centre[3], float radius) {
-    for (const auto& plane : g.frustum) {
-        const float d = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
-        if (d < -radius) return false;
-    }
-    return true;
-}
 
 bool sphereMeetsFlat(const float centre[3], float radius) {
     if (!g.flatPlanesReady) {

@@ -72,11 +72,6 @@ void releaseModel(GpuModel& model) {
     model.vbo = model.vao = 0;
 }
 
-GpuModel* modelOf(int handle) {
-    const int index = handle - kModelHandleBase;
-    if (!g.ready || index < 0 || index >= static_cast<int>(g.models.size())) return nullptr;
-    return &g.models[static_cast<std::size_t>(index)];
-}
 
 void flushModels() {
     if (g.instanceCount == 0) return;

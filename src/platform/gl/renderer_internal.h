@@ -168,7 +168,14 @@ extern Renderer g;
 GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage = false);
 void updateCamera();
 void resetCamera();
-bool sphereVisible(const float centre[3], float radius);
+// Inline: the column pass asks both of every block, a thousand times a frame.
+inline bool sphereVisible(const float centre[3], float radius) {
+    for (const auto& plane : g.frustum) {
+        const float d = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
+        if (d < -radius) return false;
+    }
+    return true;
+}
 // False only when a sphere cannot reach a pixel the pending 2D primitives touch,
 // so a model there may be drawn before them with the same picture.
 bool sphereMeetsFlat(const float centre[3], float radius);
@@ -204,7 +211,11 @@ GpuImage* imageOf(int handle);
 void bindPictureTarget();
 
 // models.cpp
-GpuModel* modelOf(int handle);
+inline GpuModel* modelOf(int handle) {
+    const int index = handle - kModelHandleBase;
+    if (!g.ready || index < 0 || index >= static_cast<int>(g.models.size())) return nullptr;
+    return &g.models[static_cast<std::size_t>(index)];
+}
 bool uploadModel(const ArrangedModel& source, GpuModel& out);
 void releaseModel(GpuModel& model);
 void flushModels();
