@@ -1,5 +1,6 @@
 // The kit's drawing operations over the shared renderer.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -269,14 +270,27 @@ int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
         const int chunk = std::min(remaining, glkit::kMax3DVertices - glkit::kMax3DVertices % 3);
         glkit::beginPrims(glkit::PrimKind::Space, tex, transparent != 0 || tex == 0, chunk);
         glkit::SpaceVertex* out = &g.space[static_cast<std::size_t>(g.spaceCount)];
-        std::uint8_t alpha = 255;
+        bool opaque = true;
         for (int i = 0; i < chunk; ++i) {
             const RibbonVertex& v = vertices[i];
-            out[i] = glkit::SpaceVertex{v.position.x, v.position.y, v.position.z, v.u, v.v,
-                                        v.diffuse.r,  v.diffuse.g,  v.diffuse.b,  v.diffuse.a};
-            alpha &= v.diffuse.a;
+            glkit::SpaceVertex& o = out[i];
+            o.x = v.position.x;
+            o.y = v.position.y;
+            o.z = v.position.z;
+            o.u = v.u;
+            o.v = v.v;
+            // Blue, green, red, alpha in memory to red, green, blue, alpha:
+            // the first and third bytes change places.
+            std::uint32_t c;
+            std::memcpy(&c, &v.diffuse, 4);
+            if constexpr (std::endian::native == std::endian::little)
+                c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+            else
+                c = (c & 0x00FF00FFu) | ((c >> 16) & 0xFF00u) | ((c & 0xFF00u) << 16);
+            std::memcpy(&o.r, &c, 4);
+            opaque &= v.diffuse.a == 255;
         }
-        if (alpha != 255) g.primOpaque = false;
+        if (!opaque) g.primOpaque = false;
         g.spaceCount += chunk;
         vertices += chunk;
         remaining -= chunk;
