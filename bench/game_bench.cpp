@@ -22,6 +22,12 @@
 //     --quick                   each course in five stretches of 400 frames, not whole
 //     --pictures DIR            no timing: save pictures of every stage and view
 //                               (countdown, running, both overlays) as BMP files
+//     --size WxH                the window's drawing area at W x H (the X screen
+//                               must hold it), the picture scaled into it
+//     --fullscreen              the window in full screen, as F11 puts it
+// Its last lines hold one figure per target: the frame-cost ratio, the late
+// frames of the worst stage x view at the size run, the noop ratio (under
+// GALLIUM_NOOP=1), the start-up ratio and the peak memory.
 // GALLIUM_NOOP=1 (Mesa's no-op driver) leaves the CPU share alone.
 // A missing DATA folder or any asset that fails to load ends the run with a
 // non-zero exit status: there is nothing worth timing then.
@@ -41,11 +47,13 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "bench_platform.h"
 #include "bench_support.h"
+#include "gl_calls.h"
 #include "persist/persist.h"
 #include "platform/kit.h"
 #include "platform/gl/gl_backend.h"
@@ -73,10 +81,14 @@ constexpr int kWarmFrames = 300;        // play frames before allocations are co
 constexpr int kFrameLimit = 100000;     // a stage that never ends is a fault
 constexpr int kQuickStretch = 400;      // running frames per stretch of a quick run
 
-// Targets against the empty frame of the same run, and over a bare window.
-constexpr double kMedianTarget = 4.0;
-constexpr double kP99Target = 6.0;
-constexpr double kMemoryTargetMb = 60.0;
+// Targets: frames over the budget per stage x view, the CPU share (no-op
+// driver) against the empty frame of the same run, start-up and memory
+// against a bare window.
+constexpr double kLateTargetPercent = 0.1;
+constexpr double kNoopTarget = 2.5;
+constexpr double kStartUpTarget = 1.5;
+constexpr double kMemoryTargetMb = 55.0;
+constexpr int kStartUpRounds = 7;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -201,8 +213,12 @@ const char* const kPhaseNames[kPhases] = {"countdown", "running", "failed", "cle
 enum Pass { kPassPresent, kPassBackdrop, kPassColumns, kPassTrail, kPassHud, kPassOverlays, kPasses };
 const char* const kPassNames[kPasses] = {"present", "backdrop", "columns", "trail", "hud", "overlays"};
 
+// What a frame asks of the driver, per kind of call (see gl_calls.h).
+enum CallKind { kCallsAll, kCallsDraw, kCallsState, kCallsUpload, kCallKinds };
+
 struct StageTimes {
     std::vector<double> all;
+    std::vector<double> calls[kCallKinds];   // per running frame
     std::vector<double> cpu;
     std::vector<double> phase[kPhases], phaseCpu[kPhases];
     std::vector<double> pass[kPasses];
@@ -214,6 +230,8 @@ struct PlayOptions {
     bool passes = false;
     bool quick = false;
     std::string pictures;   // folder for pictures; empty: time the frames
+    int width = 0, height = 0;   // the window's drawing area; 0: as the game opens it
+    bool fullscreen = false;
 };
 
 // One play frame with the drawing finished after each pass: where the time
@@ -272,12 +290,14 @@ public:
         double passes[kPasses] = {};
         const bool byPass = o_.passes && s_.scene == kScenePlay;
         const long allocationsBefore = heapAllocations();
+        const glcalls::Counts callsBefore = glcalls::totals();
         const double cpuBefore = processCpuMs();
         const auto t = Clock::now();
         const FrameResult r = byPass ? passFrame(s_, a_, passes) : runFrame(s_, a_);
         glFinish();
         const double ms = msSince(t);
         const double cpuMs = processCpuMs() - cpuBefore;
+        const glcalls::Counts calls = glcalls::since(callsBefore);
         if (r != FrameResult::Continue) refuse("the game left its loop during the scripted play");
         if (s_.scene == kScenePlay && ++playFrames_ > kWarmFrames) {
             warmAllocations_ += heapAllocations() - allocationsBefore;
@@ -290,6 +310,12 @@ public:
             times->phaseCpu[phase].push_back(cpuMs);
             if (byPass)
                 for (int p = 0; p < kPasses; ++p) times->pass[p].push_back(passes[p]);
+            if (phase == kRunning) {
+                times->calls[kCallsAll].push_back(static_cast<double>(calls.calls));
+                times->calls[kCallsDraw].push_back(static_cast<double>(calls.draws));
+                times->calls[kCallsState].push_back(static_cast<double>(calls.state));
+                times->calls[kCallsUpload].push_back(static_cast<double>(calls.uploads));
+            }
         }
     }
 
@@ -428,6 +454,34 @@ void printRow(const char* name, const std::vector<double>& v, const std::vector<
     std::printf("row %s %zu %.4f %.4f %.4f %d %.4f\n", name, s.count, s.median, s.p99, s.max, s.over, s.cpuMedian);
 }
 
+// The window at the size asked for, once the window system has made it so.
+void sizeWindow(const PlayOptions& o) {
+    if (o.width == 0 && !o.fullscreen) return;
+    int width = 0, height = 0;
+    benchos::gameWindowSize(width, height);
+    const int openedWidth = width, openedHeight = height;
+    std::string why;
+    if (!(o.fullscreen ? benchos::makeGameWindowFullScreen(why) : benchos::resizeGameWindow(o.width, o.height, why)))
+        refuse(why);
+    // Full screen is whatever size the screen has; it is there once the size
+    // has moved and holds still.
+    int still = 0;
+    for (int wait = 0; wait < 100; ++wait) {
+        kit::processMessages();
+        const int lastWidth = width, lastHeight = height;
+        benchos::gameWindowSize(width, height);
+        if (!o.fullscreen && width == o.width && height == o.height) return;
+        const bool moved = width != openedWidth || height != openedHeight;
+        still = moved && width == lastWidth && height == lastHeight ? still + 1 : 0;
+        if (o.fullscreen && still == 5) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "the window stays %d x %d; %s", width, height,
+                  o.fullscreen ? "full screen did not take" : "is the screen large enough?");
+    refuse(text);
+}
+
 // The child's part: plays one view and prints its figures, one per line.
 int playView(const PlayOptions& o) {
     benchos::setVariable("KESTRAVON_NO_PACING", "1");
@@ -437,7 +491,12 @@ int playView(const PlayOptions& o) {
     static AssetSet assets;
     startGame(session, assets);
     requireAssets(assets);
+    glcalls::install();
+    sizeWindow(o);
     std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    int width = 0, height = 0;
+    benchos::gameWindowSize(width, height);
+    std::printf("size %d %d\n", width, height);
 
     Player player(session, assets, o);
     StageTimes title;
@@ -467,6 +526,8 @@ int playView(const PlayOptions& o) {
         }
         for (int p = 0; p < kPasses; ++p)
             if (!t.pass[p].empty()) std::printf("pass %d %s %.4f\n", st + 1, kPassNames[p], median(t.pass[p]));
+        std::printf("calls %d %.0f %.0f %.0f %.0f\n", st + 1, median(t.calls[kCallsAll]), median(t.calls[kCallsDraw]),
+                    median(t.calls[kCallsState]), median(t.calls[kCallsUpload]));
     }
     printRow("floor", player.empty(), player.emptyCpu());
     std::printf("empty %zu %.4f %.4f\n", player.empty().size(), median(player.empty()),
@@ -530,9 +591,11 @@ StartUps measureStartUps(int rounds) {
 
 struct ViewResult {
     std::string renderer;
+    int width = 0, height = 0;   // the window's drawing area
     std::map<std::string, Summary> rows;
     std::vector<std::pair<int, std::string>> passOrder;
     std::map<std::pair<int, std::string>, double> passes;
+    std::map<int, std::array<double, kCallKinds>> calls;   // by stage
     double emptyMs = 0, emptyCpuMs = 0;
     std::size_t emptyCount = 0;
     long peakKb = 0;
@@ -556,6 +619,10 @@ ViewResult runView(int view, const std::string& extra) {
         } else if (std::sscanf(line, "row %63s %zu %lf %lf %lf %d %lf", name, &s.count, &s.median, &s.p99, &s.max,
                                &s.over, &s.cpuMedian) == 7) {
             r.rows[name] = s;
+        } else if (std::sscanf(line, "size %d %d", &r.width, &r.height) == 2) {
+        } else if (std::array<double, kCallKinds> c{};
+                   std::sscanf(line, "calls %d %lf %lf %lf %lf", &stage, &c[0], &c[1], &c[2], &c[3]) == 5) {
+            r.calls[stage] = c;
         } else if (std::sscanf(line, "pass %d %63s %lf", &stage, name, &ms) == 3) {
             r.passOrder.push_back({stage, name});
             r.passes[{stage, name}] = ms;
@@ -595,6 +662,13 @@ Options parseOptions(int argc, char** argv) {
             o.play.quick = true;
         } else if (a == "--pictures" && hasValue) {
             o.play.pictures = fs::absolute(argv[++i]).string();
+        } else if (a == "--size" && hasValue) {
+            char x = 0;
+            if (std::sscanf(argv[++i], "%d%c%d", &o.play.width, &x, &o.play.height) != 3 || x != 'x' ||
+                o.play.width < 64 || o.play.height < 32 || o.play.width > 16384 || o.play.height > 16384)
+                refuse("--size takes WxH, for example 1800x900");
+        } else if (a == "--fullscreen") {
+            o.play.fullscreen = true;
         } else {
             refuse("unknown option " + a + " (see the top of bench/game_bench.cpp)");
         }
@@ -621,6 +695,8 @@ int main(int argc, char** argv) {
     if (o.play.onlyStage >= 0) extra += " --stage " + std::to_string(o.play.onlyStage + 1);
     if (o.play.passes) extra += " --passes";
     if (o.play.quick) extra += " --quick";
+    if (o.play.width > 0) extra += " --size " + std::to_string(o.play.width) + "x" + std::to_string(o.play.height);
+    if (o.play.fullscreen) extra += " --fullscreen";
     if (!o.play.pictures.empty()) {
         fs::create_directories(o.play.pictures);
         extra += " --pictures " + benchos::quoted(o.play.pictures);
@@ -635,17 +711,24 @@ int main(int argc, char** argv) {
         std::printf("pictures in %s\n", o.play.pictures.c_str());
         return 0;
     }
-    const StartUps starts = measureStartUps(4);
+    const StartUps starts = measureStartUps(kStartUpRounds);
     const double bareKb = median(starts.bareKb);
 
-    std::printf("renderer: %s%s; pacing off, 1200 x 600\n", results[0].renderer.c_str(),
-                std::getenv("GALLIUM_NOOP") ? " (GALLIUM_NOOP: CPU share only)" : "");
+    const bool noop = std::getenv("GALLIUM_NOOP") != nullptr;
+    const int width = results[0].width, height = results[0].height;
+    std::printf("renderer: %s%s; pacing off; window %d x %d%s\n", results[0].renderer.c_str(),
+                noop ? " (GALLIUM_NOOP: CPU share only)" : "", width, height,
+                width == 1200 && height == 600 ? "" : " (the 1200 x 600 picture scaled into it)");
     std::printf("ms per frame; in brackets, times the empty frame (clear + present) of the same view's run;\n"
                 "cpu: the process's CPU time per frame (all threads), which a busy machine disturbs least\n"
                 "(0 where the system counts it in coarser steps than a frame, as Wine does)\n");
     std::printf("%-22s %7s %15s %15s %15s %8s %15s\n", "", "frames", "median", "p99", "max", ">16.7ms", "cpu median");
     double worstMedian = 0, worstP99 = 0;
     std::string worstMedianAt, worstP99At;
+    // The stage x view with the largest share of frames over the budget.
+    const Summary* worstLate = nullptr;
+    std::string worstLateAt;
+    auto lateShare = [](const Summary& s) { return s.count ? static_cast<double>(s.over) / s.count : 0.0; };
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ViewResult& r = results[i];
         const char* view = kViewTitles[views[i]];
@@ -663,6 +746,10 @@ int main(int argc, char** argv) {
                         s.count, s.median, s.median / r.emptyMs, s.p99, s.p99 / r.emptyMs, s.max, s.max / r.emptyMs,
                         s.over, s.cpuMedian, r.emptyCpuMs > 0 ? s.cpuMedian / r.emptyCpuMs : 0.0);
             if (name == "title") continue;
+            if (!worstLate || lateShare(s) > lateShare(*worstLate)) {
+                worstLate = &s;
+                worstLateAt = label;
+            }
             if (s.median / r.emptyMs > worstMedian) {
                 worstMedian = s.median / r.emptyMs;
                 worstMedianAt = label;
@@ -682,6 +769,12 @@ int main(int argc, char** argv) {
             for (const char* phase : kPhaseNames) std::printf(" %8.3f", results[i].rows.at(prefix + phase).median);
             std::printf("\n");
         }
+    std::printf("\nOpenGL calls per running frame, median (all / draws / state changes / uploads)\n");
+    for (std::size_t i = 0; i < results.size(); ++i)
+        for (const auto& [stage, c] : results[i].calls)
+            std::printf("%-22s %8.0f %8.0f %8.0f %8.0f\n",
+                        (std::string(kViewTitles[views[i]]) + " stage " + std::to_string(stage)).c_str(), c[0], c[1],
+                        c[2], c[3]);
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].passOrder.empty()) continue;
         if (i == 0) std::printf("\nmedian by pass, ms\n");
@@ -697,33 +790,43 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
-    std::printf("\nframe-cost ratio: %.2f (heaviest median: %s)\n", worstMedian, worstMedianAt.c_str());
+    const double startUpRatio = median(starts.bareMs) > 0 ? median(starts.gameMs) / median(starts.bareMs) : 0.0;
+    std::printf("\nstart-up to the first frame: %.1f ms (bare window %.1f ms; medians of %zu)\n",
+                median(starts.gameMs), median(starts.bareMs), starts.gameMs.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        std::printf("heap allocations, %s: %ld in %ld play frames after the first %d\n", kViewTitles[views[i]],
+                    results[i].warmAllocations, results[i].warmFrames, kWarmFrames);
     std::printf("worst p99 ratio: %.2f (%s)\n", worstP99, worstP99At.c_str());
+
+    // One line per target.
+    std::printf("\n");
+    if (noop)
+        std::printf("noop ratio: %.2f (heaviest median against the empty frame: %s; target <= %.1f: %s)\n",
+                    worstMedian, worstMedianAt.c_str(), kNoopTarget, worstMedian <= kNoopTarget ? "met" : "MISSED");
+    else
+        std::printf("frame-cost ratio: %.2f (heaviest median against the empty frame: %s)\n", worstMedian,
+                    worstMedianAt.c_str());
+    if (worstLate) {
+        const double percent = 100.0 * lateShare(*worstLate);
+        std::printf("late frames: %d of %zu (%.2f %%) at %dx%d (worst: %s; over %.1f ms; target <= %.1f %%: %s)\n",
+                    worstLate->over, worstLate->count, percent, width, height, worstLateAt.c_str(), kFrameBudgetMs,
+                    kLateTargetPercent, noop ? "-" : percent <= kLateTargetPercent ? "met" : "MISSED");
+    }
+    std::printf("start-up ratio: %.2f (median of %zu runs against the bare window's; target <= %.1f: %s)\n",
+                startUpRatio, starts.gameMs.size(), kStartUpTarget, startUpRatio <= kStartUpTarget ? "met" : "MISSED");
     // The no-op driver keeps what it is given (gigabytes over a run): its
     // memory says nothing about the game's.
-    const bool noop = std::getenv("GALLIUM_NOOP") != nullptr;
-    double worstMemoryMb = 0;
     if (noop) {
         std::printf("peak memory: not measured under GALLIUM_NOOP\n");
     } else {
+        double worstMemoryMb = 0;
         std::printf("peak memory over a bare window (%.1f MB):", bareKb / 1024.0);
         for (std::size_t i = 0; i < results.size(); ++i) {
             const double mb = (static_cast<double>(results[i].peakKb) - bareKb) / 1024.0;
             worstMemoryMb = std::max(worstMemoryMb, mb);
             std::printf(" %s %+.1f MB;", kViewTitles[views[i]], mb);
         }
-        std::printf("\n");
+        std::printf(" target <= +%.0f MB: %s\n", kMemoryTargetMb, worstMemoryMb <= kMemoryTargetMb ? "met" : "MISSED");
     }
-    std::printf("targets: heaviest median <= %.0fx empty: %s; every p99 <= %.0fx: %s; memory <= %.0f MB: %s\n",
-                kMedianTarget, worstMedian <= kMedianTarget ? "met" : "MISSED", kP99Target,
-                worstP99 <= kP99Target ? "met" : "MISSED", kMemoryTargetMb,
-                noop ? "-" : worstMemoryMb <= kMemoryTargetMb ? "met" : "MISSED");
-    std::printf("start-up to first frame: %.1f ms (bare window %.1f ms, ratio %.2f; medians of %zu)\n",
-                median(starts.gameMs), median(starts.bareMs),
-                median(starts.bareMs) > 0 ? median(starts.gameMs) / median(starts.bareMs) : 0.0,
-                starts.gameMs.size());
-    for (std::size_t i = 0; i < results.size(); ++i)
-        std::printf("heap allocations, %s: %ld in %ld play frames after the first %d\n", kViewTitles[views[i]],
-                    results[i].warmAllocations, results[i].warmFrames, kWarmFrames);
     return 0;
 }

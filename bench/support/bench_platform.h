@@ -32,6 +32,14 @@ bool makeScratchFolder(std::filesystem::path& out, std::string& why);
 bool provideData(const std::filesystem::path& data, const std::filesystem::path& into, std::string& why);
 // False with why when there is nothing to open a window on.
 bool canOpenWindows(std::string& why);
+// Puts the game's window (the kit started) at a size of its drawing area, or
+// in full screen as F11 does; false with why when this system cannot.
+bool resizeGameWindow(int width, int height, std::string& why);
+bool makeGameWindowFullScreen(std::string& why);
+// The size of the game window's drawing area now, after the window system's
+// news so far is handled.
+void gameWindowSize(int& width, int& height);
+
 // A bare window of 1200 x 600 with an OpenGL 3.3 core context, cleared and
 // presented once; prints "<ms since start> <peak KB>". Exit status 0 if it opened.
 int bareWindow();

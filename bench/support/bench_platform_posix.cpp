@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/sdl/sdl_internal.h"
+
 namespace benchos {
 
 double processCpuMs() {
@@ -87,6 +89,35 @@ bool canOpenWindows(std::string& why) {
     if (std::getenv("DISPLAY")) return true;
     why = "needs an X server (DISPLAY)";
     return false;
+}
+
+bool resizeGameWindow(int width, int height, std::string& why) {
+    SDL_Window* window = sdlkit::window();
+    if (!window) {
+        why = "the game has no window";
+        return false;
+    }
+    SDL_SetWindowSize(window, width, height);
+    return true;
+}
+
+bool makeGameWindowFullScreen(std::string& why) {
+    SDL_Window* window = sdlkit::window();
+    if (!window) {
+        why = "the game has no window";
+        return false;
+    }
+    // What F11 does.
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return true;
+}
+
+void gameWindowSize(int& width, int& height) {
+    width = height = 0;
+    SDL_Window* window = sdlkit::window();
+    if (!window) return;
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(window, &width, &height);
 }
 
 int bareWindow() {

@@ -90,6 +90,40 @@ bool provideData(const std::filesystem::path& data, const std::filesystem::path&
 
 bool canOpenWindows(std::string&) { return true; }
 
+bool resizeGameWindow(int width, int height, std::string& why) {
+    HWND window = winkit::window();
+    if (window == nullptr) {
+        why = "the game has no window";
+        return false;
+    }
+    RECT frame{0, 0, width, height};
+    AdjustWindowRect(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+bool makeGameWindowFullScreen(std::string& why) {
+    HWND window = winkit::window();
+    if (window == nullptr) {
+        why = "the game has no window";
+        return false;
+    }
+    // What F11 does: the key as the window receives it.
+    SendMessageW(window, WM_KEYDOWN, VK_F11, 1);
+    SendMessageW(window, WM_KEYUP, VK_F11, 0xC0000001);
+    return true;
+}
+
+void gameWindowSize(int& width, int& height) {
+    width = height = 0;
+    HWND window = winkit::window();
+    RECT client{};
+    if (window == nullptr || !GetClientRect(window, &client)) return;
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+}
+
 int bareWindow() {
     WNDCLASSW wc{};
     wc.style = CS_OWNDC;

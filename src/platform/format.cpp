@@ -38,6 +38,20 @@ struct Sink {
         const int n = std::snprintf(r > 0 ? out + len : nullptr, r, directive, value);
         if (n > 0) len += static_cast<std::size_t>(n);
     }
+    // A plain "%d", as the C library writes it, without a call into it: the
+    // ruler's labels print one each, dozens a frame.
+    void decimal(int value) {
+        char digits[12];
+        int n = 0;
+        // Through unsigned, so INT_MIN has a magnitude.
+        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) digits[sizeof digits - 1 - n++] = '-';
+        put(digits + sizeof digits - n, static_cast<std::size_t>(n));
+    }
     void finish() {
         if (cap == 0) return;
         out[len < cap ? len : cap - 1] = '\0';
@@ -150,6 +164,11 @@ int formatTextV(char* out, std::size_t cap, const char* format, va_list args) {
         const char* specStart = p++;
         if (*p == '%') {
             sink.put('%');
+            ++p;
+            continue;
+        }
+        if (*p == 'd') {
+            sink.decimal(va_arg(args, int));
             ++p;
             continue;
         }

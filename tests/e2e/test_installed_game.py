@@ -33,8 +33,10 @@ def check_layout(prefix):
         check(os.path.isfile(os.path.join(prefix, name)), "not installed: " + name)
     check(os.access(os.path.join(prefix, "bin/kestravon"), os.X_OK), "bin/kestravon is not executable")
     data = sorted(os.listdir(os.path.join(share, "kestravon", "DATA")))
-    check(len(data) == 23 and "kestravon-data.txt" in data and "block.mqo" in data and "reflectable.wav" in data
-          and "titleback.jpg" in data, "DATA holds %r" % data)
+    # 22 assets, the arrangement beside each of the 9 models, and the marker.
+    check(len(data) == 32 and "kestravon-data.txt" in data and "block.mqo" in data
+          and "block.mqo.arranged" in data and "reflectable.wav" in data and "titleback.jpg" in data,
+          "DATA holds %r" % data)
     for size in (48, 128, 256):
         icon = os.path.join(share, "icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
         check(png_size(icon) == (size, size), "icon %s is %r" % (icon, png_size(icon)))

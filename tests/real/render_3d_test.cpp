@@ -343,6 +343,35 @@ TEST_F(Render3D, ModelsDrawEveryPlacementWithTheirRotationAndIgnoreTheBlendState
     EXPECT_EQ(at(screen, static_cast<int>(600 + 30 * k), static_cast<int>(300 + 150 * k)).r, 255);
 }
 
+// Models are held back to be drawn together, and 2D drawing between them may
+// be held back with them; whatever the grouping, each pixel shows the later call.
+TEST_F(Render3D, ModelsAndTwoDimensionalDrawingShowInTheOrderCalled) {
+    const int model = loadModelText("render_order.mqo",
+        squareModel(true, "col(1.000 0.000 0.000 1.000) dif(0.000) amb(0.000) emi(1.000) spc(0.000) power(5.00)"));
+    ASSERT_GE(model, 0x20000);
+    lookFromFront();
+    const double k = pixelsPerUnit(500);
+    const int left = static_cast<int>(600 - 300 * k), right = static_cast<int>(600 + 300 * k);
+    const Colour blue = kit::colourValue(0, 0, 255), green = kit::colourValue(0, 255, 0);
+    kit::setModelPosition(model, Vec3{-300, 0, 0});
+    kit::drawModel(model);                                      // the left square
+    kit::drawBox(left - 10, 290, left + 10, 310, blue, 1);      // on it
+    kit::drawBox(520, 295, 680, 305, blue, 1);                  // across the middle
+    kit::setModelPosition(model, Vec3{0, 0, 0});
+    kit::drawModel(model);                                      // on the middle of that bar
+    kit::setModelPosition(model, Vec3{300, 0, 0});
+    kit::drawModel(model);                                      // the right square, clear of all 2D
+    kit::drawBox(right - 10, 290, right + 10, 310, green, 1);   // on it
+    const auto screen = readScreen();
+    EXPECT_EQ(at(screen, left, 300).b, 255) << "box over the square before it";
+    EXPECT_EQ(at(screen, left + 30, 300).r, 255);
+    EXPECT_EQ(at(screen, 600, 300).r, 255) << "square over the bar before it";
+    EXPECT_EQ(at(screen, 525, 300).b, 255);
+    EXPECT_EQ(at(screen, 675, 300).b, 255);
+    EXPECT_EQ(at(screen, right, 300).g, 255) << "box over the square before it";
+    EXPECT_EQ(at(screen, right + 30, 300).r, 255);
+}
+
 TEST_F(Render3D, ModelReachingIntoTheViewIsDrawnAndDepthTestedAgainstPolygons) {
     // A long bar whose centre lies outside the view while its end reaches in.
     std::string bar = kHeader;

@@ -104,15 +104,15 @@ TEST_F(RenderPresent, OtherShapesGetThePictureScaledBetweenBlackBars) {
         const std::vector<std::uint8_t> px = readWindow(c.width, c.height);
         auto at = [&](int x, int y) { return windowAt(px, c.width, x, y); };
         const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
-        // Bars.
-        if (c.y > 0) {
-            EXPECT_TRUE(same(at(c.width / 2, c.y - 1), kBlack)) << where;
-            EXPECT_TRUE(same(at(c.width / 2, c.y + c.h), kBlack)) << where;
-        }
-        if (c.x > 0) {
-            EXPECT_TRUE(same(at(c.x - 1, c.height / 2), kBlack)) << where;
-            EXPECT_TRUE(same(at(c.x + c.w, c.height / 2), kBlack)) << where;
-        }
+        // Bars, every pixel of them: the last size's picture may still lie
+        // in the buffer where a bar is now.
+        int notBlack = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inPicture = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                if (!inPicture && !same(at(x, y), kBlack)) ++notBlack;
+            }
+        EXPECT_EQ(notBlack, 0) << where;
         // The quarters, sampled well inside so filtering does not matter.
         EXPECT_TRUE(same(at(c.x + c.w / 4, c.y + c.h / 4 + 10), kRed, 8)) << where;
         EXPECT_TRUE(same(at(c.x + 3 * c.w / 4, c.y + c.h / 4), kGreen, 8)) << where;

@@ -16,7 +16,11 @@ TEST(AssetgenData, WritesEveryFileTheGameLoadsIdenticallyEachRun) {
         "back2.mqo",  "back3.mqo",          "back4.mqo",     "coinlite.mqo",    "ready.wav",
         "go.wav",     "start.wav",          "reflectable.wav", "getcoin.wav",   "over.wav",
         "space1.wav", "space2.wav",         "space3.wav",    "space4.wav",      "KESTRAVONTITLE.png",
-        "titleback.jpg", "EnterToStart.png", "kestravon-data.txt"};
+        "titleback.jpg", "EnterToStart.png", "kestravon-data.txt",
+        // Each model's arrangement for drawing.
+        "block.mqo.arranged", "block2.mqo.arranged", "block3.mqo.arranged", "block4.mqo.arranged",
+        "back.mqo.arranged", "back2.mqo.arranged", "back3.mqo.arranged", "back4.mqo.arranged",
+        "coinlite.mqo.arranged"};
     std::set<std::string> names;
     for (const assetgen::OutputFile& f : first) {
         EXPECT_FALSE(f.bytes.empty()) << f.name;

@@ -288,6 +288,48 @@ TEST(FontLayout, ExtremePositionsLayOutNothingAndNeverOverflow) {
     }
 }
 
+// Text is held against an area by what its quads cover: one pixel in is the
+// whole text as without the area, the quads' edge on the area's edge is none.
+TEST(FontLayout, TextOutsideTheGivenAreaLaysOutNothing) {
+    auto font = makeFont(16, 800, true);
+    ASSERT_TRUE(font);
+    const int x = 100, y = 50;
+    const int full = layoutText(*font, kMixed, std::strlen(kMixed), x, y, 0xFFFFFF);
+    ASSERT_GT(full, 0);
+    const std::vector<glkit::Vertex2D> alone(font->vertices.begin(), font->vertices.begin() + full);
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const glkit::Vertex2D& v : alone) {
+        left = std::min(left, static_cast<int>(v.x));
+        right = std::max(right, static_cast<int>(v.x));
+        top = std::min(top, static_cast<int>(v.y));
+        bottom = std::max(bottom, static_cast<int>(v.y));
+    }
+    struct Case {
+        Area area;
+        bool laidOut;
+    };
+    const Case cases[] = {
+        {{right - 1, top, right + 100, bottom}, true},   {{right, top, right + 100, bottom}, false},
+        {{left - 100, top, left + 1, bottom}, true},     {{left - 100, top, left, bottom}, false},
+        {{left, bottom - 1, right, bottom + 100}, true}, {{left, bottom, right, bottom + 100}, false},
+        {{left, top - 100, right, top + 1}, true},       {{left, top - 100, right, top}, false},
+    };
+    for (const Case& c : cases) {
+        const int count = layoutText(*font, kMixed, std::strlen(kMixed), x, y, 0xFFFFFF, &c.area);
+        if (!c.laidOut) {
+            EXPECT_EQ(count, 0) << c.area.left << "," << c.area.top << " " << c.area.right << "," << c.area.bottom;
+            continue;
+        }
+        ASSERT_EQ(count, full);
+        EXPECT_EQ(std::memcmp(alone.data(), font->vertices.data(), alone.size() * sizeof alone[0]), 0);
+    }
+    // Glyphs met off the area are made all the same, once.
+    const long made = font->rasterisations;
+    const Area nowhere{-10, -10, 0, 0};
+    EXPECT_EQ(layoutText(*font, "Zq", 2, x, y, 0xFFFFFF, &nowhere), 0);
+    EXPECT_EQ(font->rasterisations, made + 2);
+}
+
 TEST(FontLayout, OutlinesComeFirstThenFillsInTheColour) {
     auto font = makeFont(16, 800, true);
     ASSERT_TRUE(font);

@@ -57,6 +57,23 @@ TEST(FormatText, OtherConversionsFollowPrintf) {
     EXPECT_STREQ(buf, "%|  3.14|2.3    |+3");
 }
 
+// A plain "%d" is written without the C library; it must read as its "%d".
+TEST(FormatText, PlainDecimalMatchesTheCLibrary) {
+    const int values[] = {0, 7, -7, 10, 2700, -300, 99999, INT_MAX, INT_MIN, INT_MIN + 1};
+    for (int v : values) {
+        char expected[64], got[64];
+        std::snprintf(expected, sizeof expected, "<%d|%d>", v, v == INT_MIN ? 0 : -v);
+        formatText(got, sizeof got, "<%d|%d>", v, v == INT_MIN ? 0 : -v);
+        EXPECT_STREQ(got, expected) << v;
+        // Cut short: what fits is written, the whole length counted.
+        for (std::size_t cap : {0, 1, 2, 4}) {
+            char small[8] = "xxxxxxx", reference[8] = "xxxxxxx";
+            EXPECT_EQ(formatText(small, cap, "%d", v), std::snprintf(reference, cap, "%d", v)) << v;
+            EXPECT_EQ(std::memcmp(small, reference, sizeof small), 0) << v << " into " << cap;
+        }
+    }
+}
+
 TEST(FormatText, TruncatesToTheBufferAndReportsFullLength) {
     char buf[8];
     const int n = formatText(buf, sizeof buf, "%s", "0123456789");

@@ -2,6 +2,10 @@
 #include "assetgen.h"
 #include "platform/data_marker.h"
 
+#include <stdexcept>
+
+#include "platform/formats/model_arrange.h"
+
 namespace assetgen {
 
 std::vector<OutputFile> generateDataFiles() {
@@ -18,6 +22,18 @@ std::vector<OutputFile> generateDataFiles() {
     text("back3.mqo", mqoText(backdropMesh(2)));
     text("back4.mqo", mqoText(backdropMesh(3)));
     text("coinlite.mqo", mqoText(coinMesh()));
+    // Each model's arrangement for drawing beside it, so the game need not
+    // parse and arrange the text at start.
+    const std::size_t models = files.size();
+    for (std::size_t i = 0; i < models; ++i) {
+        const Bytes& source = files[i].bytes;
+        MqoModel parsed;
+        ArrangedModel arranged;
+        if (!parseMqo(reinterpret_cast<const char*>(source.data()), source.size(), parsed) ||
+            !arrangeModel(parsed, arranged))
+            throw std::runtime_error("assetgen: " + files[i].name + " does not parse");
+        files.push_back({files[i].name + kArrangedSuffix, arrangedModelFile(arranged, source.data(), source.size())});
+    }
 
     files.push_back({"ready.wav", wavBytes(readySound())});
     files.push_back({"go.wav", wavBytes(goSound())});

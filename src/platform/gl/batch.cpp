@@ -9,12 +9,56 @@
 
 namespace glkit {
 
+// ---------------------------------------------------------------- state
+
+void useProgram(GLuint program) {
+    if (g.state.program != program) glUseProgram(g.state.program = program);
+}
+
+void bindVertexArray(GLuint vao) {
+    if (g.state.vao != vao) glBindVertexArray(g.state.vao = vao);
+}
+
+void bindArrayBuffer(GLuint buffer) {
+    if (g.state.arrayBuffer != buffer) glBindBuffer(GL_ARRAY_BUFFER, g.state.arrayBuffer = buffer);
+}
+
+void bindTexture(GLuint texture) {
+    if (g.state.texture != texture) glBindTexture(GL_TEXTURE_2D, g.state.texture = texture);
+}
+
+namespace {
+
+void setCapability(GLenum capability, int& last, bool on) {
+    if (last == static_cast<int>(on)) return;
+    last = on;
+    if (on) glEnable(capability);
+    else glDisable(capability);
+}
+
+}  // namespace
+
+void setDepthMask(bool on) {
+    if (g.state.depthWrite == static_cast<int>(on)) return;
+    g.state.depthWrite = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void setCulling(bool on, GLenum frontFace) {
+    setCapability(GL_CULL_FACE, g.state.cull, on);
+    if (on && g.state.frontFace != frontFace) glFrontFace(g.state.frontFace = frontFace);
+}
+
+void setUniform(GLint location, float value, float& last) {
+    if (last != value) glUniform1f(location, last = value);
+}
+
 GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage) {
     if (width <= 0 || height <= 0) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (!texture) return 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bindTexture(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -39,6 +83,7 @@ void updateCamera() {
                                                             static_cast<float>(kScreenHeight),
                                             g.nearClip, g.farClip);
     g.viewProj = glmath::multiply(proj, view);
+    if (++g.cameraStamp == 0) g.cameraStamp = 1;
     g.projYScale = proj.m[5];
     // Clip planes from the rows of the matrix: w ± x, w ± y, w ± z >= 0.
     const float* m = g.viewProj.m;
@@ -66,10 +111,34 @@ void resetCamera() {
     updateCamera();
 }
 
-bool sphereVisible(const float centre[3], float radius) {
-    for (const auto& plane : g.frustum) {
+
+bool sphereMeetsFlat(const float centre[3], float radius) {
+    if (!g.flatPlanesReady) {
+        // A pixel's edges in clip space, one pixel wider all round than the
+        // vertices, so rounding in the rasteriser never matters.
+        const float left = (g.flatArea[0] - 1.0f) * 2.0f / kScreenWidth - 1.0f;
+        const float right = (g.flatArea[2] + 1.0f) * 2.0f / kScreenWidth - 1.0f;
+        const float top = 1.0f - (g.flatArea[1] - 1.0f) * 2.0f / kScreenHeight;
+        const float bottom = 1.0f - (g.flatArea[3] + 1.0f) * 2.0f / kScreenHeight;
+        // Each plane is positive beyond one edge of the area: x < left w,
+        // x > right w, y > top w, y < bottom w (w > 0 wherever anything shows).
+        const struct {
+            int row;
+            float sign, edge;
+        } edges[4] = {{0, -1.0f, left}, {0, 1.0f, right}, {1, 1.0f, top}, {1, -1.0f, bottom}};
+        const float* m = g.viewProj.m;
+        for (int p = 0; p < 4; ++p) {
+            float plane[4];
+            for (int c = 0; c < 4; ++c)
+                plane[c] = edges[p].sign * (m[c * 4 + edges[p].row] - edges[p].edge * m[c * 4 + 3]);
+            const float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            for (int c = 0; c < 4; ++c) g.flatPlanes[p][c] = len > 0 ? plane[c] / len : 0.0f;
+        }
+        g.flatPlanesReady = true;
+    }
+    for (const auto& plane : g.flatPlanes) {
         const float d = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
-        if (d < -radius) return false;
+        if (d > radius) return false;
     }
     return true;
 }
@@ -85,17 +154,19 @@ namespace {
 // The source's own alpha (texture and vertex colour) always weighs in, so
 // anti-aliased text and transparent images look right without a blend mode;
 // the mode's parameter scales it further.
-void applyBlend(GLint alphaScaleUniform) {
+void applyBlend(GLint alphaScaleUniform, float& lastScale) {
     const float scale = g.blendMode == kit::kBlendNone ? 1.0f : static_cast<float>(clampedParam()) / 255.0f;
-    glUniform1f(alphaScaleUniform, scale);
+    setUniform(alphaScaleUniform, scale, lastScale);
     // Opaque pixels without a blend mode simply replace what is there.
     if (g.blendMode == kit::kBlendNone && g.primOpaque) {
-        glDisable(GL_BLEND);
+        setCapability(GL_BLEND, g.state.blend, false);
         return;
     }
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    if (g.blendMode == kit::kBlendAdd)
+    setCapability(GL_BLEND, g.state.blend, true);
+    const int add = g.blendMode == kit::kBlendAdd;
+    if (g.state.blendAdd == add) return;
+    g.state.blendAdd = add;
+    if (add)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -104,49 +175,51 @@ void applyBlend(GLint alphaScaleUniform) {
 }  // namespace
 
 void applyDepth3D() {
-    if (g.depthTest) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(g.depthWrite ? GL_TRUE : GL_FALSE);
+    setCapability(GL_DEPTH_TEST, g.state.depthTest, g.depthTest);
+    setDepthMask(g.depthWrite);
 }
 
 // ---------------------------------------------------------------- flushing
 
 void flushPrims() {
     if (g.primKind == PrimKind::None) return;
+    flushModels();
     const bool flat = g.primKind == PrimKind::Flat;
     const int count = flat ? g.flatCount : g.spaceCount;
     if (count > 0) {
         const bool textured = g.primTexture != 0;
-        glUseProgram(textured ? g.primProgram : g.plainProgram);
+        useProgram(textured ? g.primProgram : g.plainProgram);
         const GLint matrixUniform = textured ? g.uPrimMatrix : g.uPlainMatrix;
-        applyBlend(textured ? g.uPrimAlphaScale : g.uPlainAlphaScale);
+        std::uint32_t& heldMatrix = textured ? g.state.primMatrix : g.state.plainMatrix;
+        applyBlend(textured ? g.uPrimAlphaScale : g.uPlainAlphaScale,
+                   textured ? g.state.primAlphaScale : g.state.plainAlphaScale);
+        setCulling(false);
         if (textured) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, g.primTexture);
-            glUniform1f(g.uPrimTextureAlpha, g.primCoverage ? 2.0f : g.primTextureAlpha ? 1.0f : 0.0f);
+            bindTexture(g.primTexture);
+            setUniform(g.uPrimTextureAlpha, g.primCoverage ? 2.0f : g.primTextureAlpha ? 1.0f : 0.0f,
+                       g.state.primTextureAlpha);
             // Bilinear filtering of texel centres gives the texels themselves;
             // nearest sampling gets there far cheaper on a software rasteriser.
-            glBindSampler(0, g.primExact ? g.nearestSampler : 0);
+            const GLuint sampler = g.primExact ? g.nearestSampler : 0;
+            if (g.state.sampler != sampler) glBindSampler(0, g.state.sampler = sampler);
         }
         if (flat) {
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
-            glBindVertexArray(g.flatVao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
+            setCapability(GL_DEPTH_TEST, g.state.depthTest, false);
+            setDepthMask(false);
+            if (heldMatrix != 0) glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
+            heldMatrix = 0;
+            bindVertexArray(g.flatVao);
+            bindArrayBuffer(g.flatVbo);
             const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(Vertex2D);
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.get());
         } else {
             applyDepth3D();
-            glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
-            glBindVertexArray(g.spaceVao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
-            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(RibbonVertex);
+            if (heldMatrix != g.cameraStamp) glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
+            heldMatrix = g.cameraStamp;
+            bindVertexArray(g.spaceVao);
+            bindArrayBuffer(g.spaceVbo);
+            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(SpaceVertex);
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.space.get());
         }
@@ -173,16 +246,21 @@ void discardPending() {
 }
 
 void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact) {
-    flushModels();
     if (g.primKind != kind || g.primTexture != texture || g.primTextureAlpha != textureAlpha ||
         g.primExact != exact)
         flushPrims();
     const int capacity = kind == PrimKind::Flat ? kMax2DVertices : kMax3DVertices;
     const int used = kind == PrimKind::Flat ? g.flatCount : g.spaceCount;
     if (used + vertices > capacity) flushPrims();
+    // 2D primitives are drawn after the models held back, as called; 3D ones
+    // are depth-tested and blended with what the models leave, so those go first.
+    if (kind == PrimKind::Space) flushModels();
     if (g.primKind == PrimKind::None) {
         g.primOpaque = texture == 0 || !textureAlpha;
         g.primCoverage = false;
+        g.flatArea[0] = g.flatArea[1] = 1e30f;
+        g.flatArea[2] = g.flatArea[3] = -1e30f;
+        g.flatPlanesReady = false;
     }
     g.primKind = kind;
     g.primTexture = texture;
@@ -192,6 +270,15 @@ void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, 
 
 void pushFlat(const Vertex2D* vertices, int count) {
     for (int i = 0; i < count && g.primOpaque; ++i) g.primOpaque = vertices[i].a == 255;
+    float* area = g.flatArea;
+    const float before[4] = {area[0], area[1], area[2], area[3]};
+    for (int i = 0; i < count; ++i) {
+        area[0] = std::min(area[0], vertices[i].x);
+        area[1] = std::min(area[1], vertices[i].y);
+        area[2] = std::max(area[2], vertices[i].x);
+        area[3] = std::max(area[3], vertices[i].y);
+    }
+    if (std::memcmp(before, area, sizeof before) != 0) g.flatPlanesReady = false;
     std::memcpy(&g.flat[static_cast<std::size_t>(g.flatCount)], vertices, sizeof(Vertex2D) * count);
     g.flatCount += count;
 }
@@ -242,7 +329,7 @@ void updateCoverageTexture(unsigned texture, int x, int y, int width, int height
     if (!g.ready || !texture || width <= 0 || height <= 0 || !coverage) return;
     // Draws still held back were made with the old contents.
     if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bindTexture(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RED, GL_UNSIGNED_BYTE, coverage);
 }
@@ -251,6 +338,8 @@ void deleteTexture(unsigned texture) {
     if (!g.ready || !texture) return;
     if (g.primKind != PrimKind::None && g.primTexture == texture) flushPrims();
     const GLuint t = texture;
+    // The name may come back for a new texture: bind it again then.
+    if (g.state.texture == t) g.state.texture = ~0u;
     glDeleteTextures(1, &t);
 }
 

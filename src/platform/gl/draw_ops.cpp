@@ -1,12 +1,17 @@
 // The kit's drawing operations over the shared renderer.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/asset_folder.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/image_decode.h"
+#include "platform/formats/file_read.h"
+#include "platform/formats/model_arrange.h"
 #include "platform/formats/mqo.h"
 #include "platform/gl/renderer_internal.h"
 
@@ -25,9 +30,7 @@ int clearDrawScreen() {
     if (!g.ready) return -1;
     // Whatever is still held back would be cleared away anyway.
     glkit::discardPending();
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
+    glkit::setDepthMask(true);   // black and the farthest depth, set at the start
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return 0;
 }
@@ -36,10 +39,23 @@ int loadModel(const char* path) {
     if (!g.ready || !path) return -1;
     // A model too large for memory is a failed load like any broken file.
     try {
-        MqoModel source;
-        if (!loadMqoFile(assetPath(path).c_str(), source)) return -1;
+        const std::string file = assetPath(path);
+        std::vector<std::uint8_t> text, prepared;
+        if (!readWholeFile(file.c_str(), text)) return -1;
+        // The arrangement the asset generator made of this very file, where
+        // there is one; otherwise the text is parsed and arranged here.
+        ArrangedModel arranged;
+        const bool ready = readWholeFile((file + kArrangedSuffix).c_str(), prepared) &&
+                           readArrangedModelFile(prepared.data(), prepared.size(), text.data(), text.size(), arranged);
+        prepared = {};
+        if (!ready) {
+            MqoModel source;
+            if (!parseMqo(reinterpret_cast<const char*>(text.data()), text.size(), source) ||
+                !arrangeModel(source, arranged))
+                return -1;
+        }
         glkit::GpuModel model;
-        if (!glkit::uploadModel(source, model)) {
+        if (!glkit::uploadModel(arranged, model)) {
             glkit::releaseModel(model);
             return -1;
         }
@@ -211,7 +227,11 @@ int drawModel(int model) {
         r[6] * m->centre[0] + r[7] * m->centre[1] + r[8] * m->centre[2] + m->position[2],
     };
     if (!glkit::sphereVisible(centre, m->radius)) return 0;
-    glkit::flushPrims();
+    // Models are held back to be drawn together; 2D primitives held back
+    // before this one may stay so where it cannot touch their pixels.
+    if (g.primKind != glkit::PrimKind::None &&
+        (g.primKind != glkit::PrimKind::Flat || glkit::sphereMeetsFlat(centre, m->radius)))
+        glkit::flushPrims();
     if (g.instanceCount == glkit::kMaxInstances) glkit::flushModels();
     glkit::Instance& inst = g.instances[static_cast<std::size_t>(g.instanceCount++)];
     inst.model = model - glkit::kModelHandleBase;
@@ -249,11 +269,28 @@ int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
     while (remaining > 0) {
         const int chunk = std::min(remaining, glkit::kMax3DVertices - glkit::kMax3DVertices % 3);
         glkit::beginPrims(glkit::PrimKind::Space, tex, transparent != 0 || tex == 0, chunk);
-        for (int i = 0; i < chunk && g.primOpaque; ++i) g.primOpaque = vertices[i].diffuse.a == 255;
-        RibbonVertex* stored = &g.space[static_cast<std::size_t>(g.spaceCount)];
-        std::memcpy(stored, vertices, sizeof(RibbonVertex) * chunk);
-        if constexpr (glkit::kRibbonColourSwap)
-            for (int i = 0; i < chunk; ++i) std::swap(stored[i].diffuse.b, stored[i].diffuse.r);
+        glkit::SpaceVertex* out = &g.space[static_cast<std::size_t>(g.spaceCount)];
+        bool opaque = true;
+        for (int i = 0; i < chunk; ++i) {
+            const RibbonVertex& v = vertices[i];
+            glkit::SpaceVertex& o = out[i];
+            o.x = v.position.x;
+            o.y = v.position.y;
+            o.z = v.position.z;
+            o.u = v.u;
+            o.v = v.v;
+            // Blue, green, red, alpha in memory to red, green, blue, alpha:
+            // the first and third bytes change places.
+            std::uint32_t c;
+            std::memcpy(&c, &v.diffuse, 4);
+            if constexpr (std::endian::native == std::endian::little)
+                c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+            else
+                c = (c & 0x00FF00FFu) | ((c >> 16) & 0xFF00u) | ((c & 0xFF00u) << 16);
+            std::memcpy(&o.r, &c, 4);
+            opaque &= v.diffuse.a == 255;
+        }
+        if (!opaque) g.primOpaque = false;
         g.spaceCount += chunk;
         vertices += chunk;
         remaining -= chunk;

@@ -1,6 +1,7 @@
 #include "platform/gl/font_cache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/shiftjis.h"
@@ -172,7 +173,8 @@ void writeQuad(glkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, f
 
 }  // namespace
 
-int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour) {
+int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour,
+               const Area* within) {
     font.placed.clear();
     // A line holds at most kMaxTextGlyphs glyphs, so text starting this far
     // out never reaches the picture, and the pen cannot overflow from here.
@@ -181,6 +183,8 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
     const auto* bytes = reinterpret_cast<const unsigned char*>(shiftJis);
     std::int32_t pen = 0;   // 26.6, so fractional advances add up
     int baseline = y + font.source->ascender();
+    // What the quads cover: the outline, where there is one, holds the fill.
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     std::size_t i = 0;
     while (i < length && bytes[i] != 0 && font.placed.size() < kMaxTextGlyphs) {
         std::size_t used = 1;
@@ -192,11 +196,28 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
             continue;
         }
         if (c < 0x20 || c == 0x7F) continue;
-        const CachedGlyph* g = glyphFor(font, c);
+        const CachedGlyph* g = nullptr;
+        if (c < font.asciiGlyphs.size()) {
+            g = font.asciiGlyphs[c];
+            if (!g) g = font.asciiGlyphs[c] = glyphFor(font, c);
+        } else {
+            g = glyphFor(font, c);
+        }
         if (!g) continue;
-        font.placed.push_back(Font::Placed{g, x + ((pen + 32) >> 6), baseline});
+        const int penX = x + ((pen + 32) >> 6);
+        font.placed.push_back(Font::Placed{g, penX, baseline});
         pen += g->advance;
+        const AtlasRect& r = g->outline.w > 0 ? g->outline : g->fill;
+        if (r.w > 0) {
+            left = std::min(left, penX + r.left);
+            right = std::max(right, penX + r.left + r.w);
+            top = std::min(top, baseline - r.top);
+            bottom = std::max(bottom, baseline - r.top + r.h);
+        }
     }
+    if (within && (right <= within->left || bottom <= within->top || left >= within->right ||
+                   top >= within->bottom))
+        return 0;
 
     const float invW = 1.0f / static_cast<float>(font.atlas.width);
     const float invH = 1.0f / static_cast<float>(font.atlas.height);

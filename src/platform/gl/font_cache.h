@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -57,6 +58,9 @@ struct Font {
     std::unique_ptr<GlyphSource> source;
     GlyphAtlas atlas;
     std::unordered_map<char32_t, CachedGlyph> glyphs;
+    // The same entries for the one-byte characters (digits, latin), looked up
+    // without hashing; elements of the map keep their address.
+    std::array<const CachedGlyph*, 128> asciiGlyphs{};
     long rasterisations = 0;   // glyph bitmaps made so far (fill and outline count once)
 
     // Scratch, sized once so drawing text does not allocate.
@@ -67,6 +71,11 @@ struct Font {
     };
     std::vector<Placed> placed;
     std::vector<glkit::Vertex2D> vertices;
+};
+
+// A rectangle of the picture in pixels, right and bottom excluded.
+struct Area {
+    int left, top, right, bottom;
 };
 
 // nullptr when no face can be opened at all.
@@ -84,7 +93,9 @@ void dilateCoverage(const GlyphBitmap& fill, GlyphBitmap& outline);
 // outline quads first (black), then the fill quads in the colour. Returns the
 // vertex count written to font.vertices (6 per quad). '\n' starts a new line;
 // other control characters are skipped. Text placed so far off the picture
-// that it cannot reach it lays out nothing.
-int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour);
+// that it cannot reach it lays out nothing, and so does text none of whose
+// quads reach `within` when that is given (the glyphs are still made).
+int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour,
+               const Area* within = nullptr);
 
 }  // namespace fonttext

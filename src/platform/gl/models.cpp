@@ -1,10 +1,11 @@
-// Models: flattened at load time into lit vertices (large ones cut into
-// pieces culled on their own), drawn as instances with one 3x4 transform each.
+// Models: their arrangement (lit vertices, pieces, stand-in; see
+// formats/model_arrange.h) uploaded once, drawn as instances with one 3x4
+// transform each.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/formats/mqo.h"
+#include "platform/formats/model_arrange.h"
 #include "platform/gl/renderer_internal.h"
 
 namespace glkit {
@@ -24,255 +25,20 @@ void drawChunk(const GpuChunk& chunk, int instances) {
     glDrawArraysInstanced(GL_TRIANGLES, chunk.first, chunk.count, instances);
 }
 
-template <typename V>
-void sphereAround(const std::vector<V>& vertices, std::size_t first, std::size_t count, float centre[3],
-                  float& radius) {
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (std::size_t i = first; i < first + count; ++i)
-        for (int c = 0; c < 3; ++c) {
-            const float v = vertices[i].position[c];
-            if (i == first || v < lo[c]) lo[c] = v;
-            if (i == first || v > hi[c]) hi[c] = v;
-        }
-    for (int c = 0; c < 3; ++c) centre[c] = 0.5f * (lo[c] + hi[c]);
-    float r2 = 0;
-    for (std::size_t i = first; i < first + count; ++i) {
-        float d2 = 0;
-        for (int c = 0; c < 3; ++c) {
-            const float d = vertices[i].position[c] - centre[c];
-            d2 += d * d;
-        }
-        r2 = std::max(r2, d2);
-    }
-    radius = std::sqrt(r2) * 1.0001f + 1e-3f;
-}
-
-// Triangles per culled piece of a large model.
-constexpr std::size_t kChunkTriangles = 512;
-constexpr std::size_t kChunkedAbove = 4 * kChunkTriangles;
-
-// Lighting terms of a material under the one white light with ambient 0.33.
-GpuVertex litVertex(const MqoVertex& v, const MqoMaterial& m) {
-    GpuVertex out{};
-    for (int c = 0; c < 3; ++c) {
-        out.position[c] = v.position[c];
-        out.normal[c] = v.normal[c];
-        const float col = std::clamp(m.col[c], 0.0f, 1.0f);
-        out.diffuse[c] = col * m.dif;
-        out.base[c] = col * m.emi + col * m.amb * 0.33f;
-        out.specular[c] = m.spc;
-    }
-    out.specular[3] = m.power;
-    return out;
-}
-
-// Flattens the model into lit vertices; large models are cut into pieces
-// (median splits along the longest axis of the triangle centres) that are
-// culled on their own. Fills `out`'s chunks and bounds.
-bool arrangeModel(const MqoModel& source, GpuModel& out, std::vector<GpuVertex>& ordered) {
-    static const MqoMaterial kNoMaterial{};
-    struct Tri {
-        std::uint32_t first;  // first corner in source.vertices
-        const MqoMaterial* material;
-        float key;            // centroid along the split axis
-    };
-    std::vector<Tri> tris;
-    for (const MqoBatch& b : source.batches) {
-        if (b.count % 3 != 0 || static_cast<std::size_t>(b.first) + b.count > source.vertices.size()) return false;
-        const MqoMaterial* material = (b.material >= 0 && b.material < static_cast<int>(source.materials.size()))
-                                          ? &source.materials[static_cast<std::size_t>(b.material)]
-                                          : &kNoMaterial;
-        for (std::uint32_t t = 0; t < b.count; t += 3) tris.push_back(Tri{b.first + t, material, 0.0f});
-    }
-    const std::vector<MqoVertex>& all = source.vertices;
-    if (tris.empty()) return true;
-
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
-    std::vector<std::pair<std::size_t, std::size_t>> todo{{0, tris.size()}};
-    auto centroid = [&](const Tri& t, int c) {
-        return all[t.first].position[c] + all[t.first + 1].position[c] + all[t.first + 2].position[c];
-    };
-    while (!todo.empty()) {
-        const auto [begin, end] = todo.back();
-        todo.pop_back();
-        if (end - begin <= kChunkTriangles || tris.size() <= kChunkedAbove) {
-            pieces.push_back({begin, end});
-            continue;
-        }
-        float lo[3], hi[3];
-        for (int c = 0; c < 3; ++c) lo[c] = hi[c] = centroid(tris[begin], c);
-        for (std::size_t i = begin; i < end; ++i)
-            for (int c = 0; c < 3; ++c) {
-                lo[c] = std::min(lo[c], centroid(tris[i], c));
-                hi[c] = std::max(hi[c], centroid(tris[i], c));
-            }
-        int axis = 0;
-        for (int c = 1; c < 3; ++c)
-            if (hi[c] - lo[c] > hi[axis] - lo[axis]) axis = c;
-        for (std::size_t i = begin; i < end; ++i) tris[i].key = centroid(tris[i], axis);
-        const std::size_t mid = begin + (end - begin) / 2;
-        std::nth_element(tris.begin() + static_cast<std::ptrdiff_t>(begin), tris.begin() + static_cast<std::ptrdiff_t>(mid),
-                         tris.begin() + static_cast<std::ptrdiff_t>(end),
-                         [](const Tri& a, const Tri& b) { return a.key < b.key; });
-        todo.push_back({mid, end});
-        todo.push_back({begin, mid});
-    }
-    ordered.reserve(tris.size() * 3);
-    for (const auto& [begin, end] : pieces) {
-        GpuChunk chunk{static_cast<GLint>(ordered.size()), 0, {0, 0, 0}, 0};
-        for (std::size_t i = begin; i < end; ++i)
-            for (int k = 0; k < 3; ++k) ordered.push_back(litVertex(all[tris[i].first + k], *tris[i].material));
-        chunk.count = static_cast<GLsizei>(ordered.size()) - chunk.first;
-        sphereAround(ordered, static_cast<std::size_t>(chunk.first), static_cast<std::size_t>(chunk.count),
-                     chunk.centre, chunk.radius);
-        out.chunks.push_back(chunk);
-    }
-    sphereAround(ordered, 0, ordered.size(), out.centre, out.radius);
-    return true;
-}
-
-// See GpuModel::winding. Triangles too small to have a turn are left out.
-int windingOf(const std::vector<GpuVertex>& v) {
-    int agree = 0, disagree = 0;
-    for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
-        float e1[3], e2[3], n[3] = {0, 0, 0};
-        for (int c = 0; c < 3; ++c) {
-            e1[c] = v[i + 1].position[c] - v[i].position[c];
-            e2[c] = v[i + 2].position[c] - v[i].position[c];
-            n[c] = v[i].normal[c] + v[i + 1].normal[c] + v[i + 2].normal[c];
-        }
-        const float g[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                            e1[0] * e2[1] - e1[1] * e2[0]};
-        const float dot = g[0] * n[0] + g[1] * n[1] + g[2] * n[2];
-        const float lengths = std::sqrt((g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) *
-                                        (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
-        if (!(lengths > 1e-12f)) continue;
-        // Normals within about 60 degrees of the face count; smoothing may
-        // tilt them, a face drawn from its back would not be this close.
-        if (dot > 0.5f * lengths) ++agree;
-        else if (dot < -0.5f * lengths) ++disagree;
-        else return 0;
-    }
-    if (agree > 0 && disagree == 0) return 1;
-    if (disagree > 0 && agree == 0) return -1;
-    return 0;
-}
-
-// Models with more triangles than two boxes have their back faces culled;
-// the small ones get a stand-in as well.
-constexpr std::size_t kCulledAbove = 24;
-// Cells per side of the grid each side of the model is looked at through.
-constexpr int kLookGrid = 24;
-
-// Appends the stand-in's triangles to `v`: for each side of the bounds, the
-// triangles facing that way are laid on a grid as seen from that side, the
-// nearest kept in each cell, and the face takes the average of their
-// lighting terms. Sides nothing faces (a face left out of the model) stay open.
-GpuChunk appendStandIn(std::vector<GpuVertex>& v, std::size_t modelVertices) {
-    float lo[3], hi[3];
-    for (int c = 0; c < 3; ++c) {
-        lo[c] = hi[c] = v[0].position[c];
-        for (std::size_t i = 0; i < modelVertices; ++i) {
-            lo[c] = std::min(lo[c], v[i].position[c]);
-            hi[c] = std::max(hi[c], v[i].position[c]);
-        }
-    }
-    GpuChunk chunk{static_cast<GLint>(v.size()), 0, {0, 0, 0}, 0};
-    for (int axis = 0; axis < 3; ++axis) {
-        const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-        for (int side = 0; side < 2; ++side) {
-            const float sign = side ? 1.0f : -1.0f;
-            // Nearest triangle per cell, seen from outside this side.
-            std::vector<float> depth(kLookGrid * kLookGrid, -1e30f);
-            std::vector<int> owner(kLookGrid * kLookGrid, -1);
-            for (std::size_t t = 0; t + 2 < modelVertices; t += 3) {
-                float n[3];
-                for (int c = 0; c < 3; ++c) n[c] = v[t].normal[c] + v[t + 1].normal[c] + v[t + 2].normal[c];
-                const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                if (!(len > 0) || n[axis] * sign < 0.5f * len) continue;
-                const float* p[3] = {v[t].position, v[t + 1].position, v[t + 2].position};
-                for (int gy = 0; gy < kLookGrid; ++gy)
-                    for (int gx = 0; gx < kLookGrid; ++gx) {
-                        const float pu = lo[u] + (hi[u] - lo[u]) * (gx + 0.5f) / kLookGrid;
-                        const float pw = lo[w] + (hi[w] - lo[w]) * (gy + 0.5f) / kLookGrid;
-                        // Barycentric test in the (u, w) plane.
-                        const float d = (p[1][u] - p[0][u]) * (p[2][w] - p[0][w]) -
-                                        (p[2][u] - p[0][u]) * (p[1][w] - p[0][w]);
-                        if (std::fabs(d) < 1e-12f) continue;
-                        const float b1 = ((pu - p[0][u]) * (p[2][w] - p[0][w]) -
-                                          (p[2][u] - p[0][u]) * (pw - p[0][w])) / d;
-                        const float b2 = ((p[1][u] - p[0][u]) * (pw - p[0][w]) -
-                                          (pu - p[0][u]) * (p[1][w] - p[0][w])) / d;
-                        if (b1 < 0 || b2 < 0 || b1 + b2 > 1) continue;
-                        const float height =
-                            sign * (p[0][axis] + b1 * (p[1][axis] - p[0][axis]) + b2 * (p[2][axis] - p[0][axis]));
-                        const int cell = gy * kLookGrid + gx;
-                        if (height > depth[static_cast<std::size_t>(cell)]) {
-                            depth[static_cast<std::size_t>(cell)] = height;
-                            owner[static_cast<std::size_t>(cell)] = static_cast<int>(t);
-                        }
-                    }
-            }
-            GpuVertex face{};
-            int seen = 0;
-            for (int o : owner) {
-                if (o < 0) continue;
-                ++seen;
-                for (int c = 0; c < 3; ++c) {
-                    face.diffuse[c] += v[static_cast<std::size_t>(o)].diffuse[c];
-                    face.base[c] += v[static_cast<std::size_t>(o)].base[c];
-                }
-                for (int c = 0; c < 4; ++c) face.specular[c] += v[static_cast<std::size_t>(o)].specular[c];
-            }
-            if (seen == 0) continue;
-            for (int c = 0; c < 3; ++c) {
-                face.diffuse[c] /= static_cast<float>(seen);
-                face.base[c] /= static_cast<float>(seen);
-            }
-            for (int c = 0; c < 4; ++c) face.specular[c] /= static_cast<float>(seen);
-            face.normal[axis] = sign;
-            // Two triangles turning counter-clockwise about the outward normal.
-            const float cu[4] = {lo[u], hi[u], hi[u], lo[u]}, cw[4] = {lo[w], lo[w], hi[w], hi[w]};
-            GpuVertex corner[4];
-            for (int k = 0; k < 4; ++k) {
-                corner[k] = face;
-                corner[k].position[axis] = side ? hi[axis] : lo[axis];
-                corner[k].position[u] = cu[k];
-                corner[k].position[w] = cw[k];
-            }
-            const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
-            for (int k : order[side ? 0 : 1]) v.push_back(corner[k]);
-        }
-    }
-    chunk.count = static_cast<GLsizei>(v.size()) - chunk.first;
-    return chunk;
-}
-
 }  // namespace
 
-bool uploadModel(const MqoModel& source, GpuModel& out) {
-    std::vector<GpuVertex> ordered;
-    if (!arrangeModel(source, out, ordered)) return false;
-    // A model whose faces all turn one way is drawn from the front only: a
-    // software rasteriser pays for every back face it fills, also those the
-    // front hides. A model of a few faces (a sign, a card) may be meant to be
-    // seen from either side and is left as it is.
-    out.winding = ordered.size() / 3 > kCulledAbove ? windingOf(ordered) : 0;
-    // The stand-in is culled like the model, so only the small models drawn
-    // by the hundred (one piece) get one.
-    const std::size_t modelVertices = ordered.size();
-    if (out.winding != 0 && out.chunks.size() == 1) {
-        out.standIn = appendStandIn(ordered, modelVertices);
-        // Its faces turn like the model's.
-        if (out.winding < 0)
-            for (std::size_t i = modelVertices; i + 2 < ordered.size(); i += 3)
-                std::swap(ordered[i + 1], ordered[i + 2]);
-    }
+bool uploadModel(const ArrangedModel& source, GpuModel& out) {
+    out.chunks = source.chunks;
+    out.standIn = source.standIn;
+    std::copy(source.centre, source.centre + 3, out.centre);
+    out.radius = source.radius;
+    out.winding = source.winding;
+    const std::vector<GpuVertex>& ordered = source.vertices;
     out.visible.assign(out.chunks.size(), {0.0f, 0});
     glGenVertexArrays(1, &out.vao);
     glGenBuffers(1, &out.vbo);
-    glBindVertexArray(out.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, out.vbo);
+    bindVertexArray(out.vao);
+    bindArrayBuffer(out.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(GpuVertex)),
                  ordered.empty() ? nullptr : ordered.data(), GL_STATIC_DRAW);
     struct Attribute {
@@ -289,14 +55,14 @@ bool uploadModel(const MqoModel& source, GpuModel& out) {
         glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
                               reinterpret_cast<const void*>(a.offset));
     }
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    bindArrayBuffer(g.instanceVbo);
     for (int row = 0; row < 3; ++row) {
         glEnableVertexAttribArray(2 + row);
         glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
                               reinterpret_cast<const void*>(static_cast<std::size_t>(row) * 4 * sizeof(float)));
         glVertexAttribDivisor(2 + row, 1);
     }
-    glBindVertexArray(0);
+    bindVertexArray(0);
     return true;
 }
 
@@ -306,11 +72,6 @@ void releaseModel(GpuModel& model) {
     model.vbo = model.vao = 0;
 }
 
-GpuModel* modelOf(int handle) {
-    const int index = handle - kModelHandleBase;
-    if (!g.ready || index < 0 || index >= static_cast<int>(g.models.size())) return nullptr;
-    return &g.models[static_cast<std::size_t>(index)];
-}
 
 void flushModels() {
     if (g.instanceCount == 0) return;
@@ -329,12 +90,18 @@ void flushModels() {
         std::memcpy(&g.instanceStaging[static_cast<std::size_t>(model.pendingBase + slot) * 12],
                     g.instances[i].rows, sizeof g.instances[i].rows);
     }
-    glUseProgram(g.modelProgram);
-    glDisable(GL_BLEND);
+    useProgram(g.modelProgram);
+    if (g.state.blend != 0) {
+        glDisable(GL_BLEND);
+        g.state.blend = 0;
+    }
     applyDepth3D();
-    glUniformMatrix4fv(g.uModelViewProj, 1, GL_FALSE, g.viewProj.m);
-    glUniform3fv(g.uModelEye, 1, g.eye);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    if (g.state.modelCamera != g.cameraStamp) {
+        glUniformMatrix4fv(g.uModelViewProj, 1, GL_FALSE, g.viewProj.m);
+        glUniform3fv(g.uModelEye, 1, g.eye);
+        g.state.modelCamera = g.cameraStamp;
+    }
+    bindArrayBuffer(g.instanceVbo);
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(g.instanceCount) * 12 * sizeof(float);
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.instanceStaging.get());
@@ -344,15 +111,8 @@ void flushModels() {
     const bool reversing = glmath::determinant(g.viewProj) < 0.0f;
     for (int m : g.pendingModels) {
         GpuModel& model = g.models[m];
-        if (model.winding == 0) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace((model.winding > 0) == reversing ? GL_CCW : GL_CW);
-        }
-        glBindVertexArray(model.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        setCulling(model.winding != 0, (model.winding > 0) == reversing ? GL_CCW : GL_CW);
+        bindVertexArray(model.vao);
         if (model.chunks.size() == 1) {
             if (model.pending > 0) {
                 pointInstances(model.pendingBase);
@@ -387,7 +147,6 @@ void flushModels() {
         }
         model.pending = model.pendingFar = 0;
     }
-    glDisable(GL_CULL_FACE);
     g.pendingModels.clear();
     g.instanceCount = 0;
 }

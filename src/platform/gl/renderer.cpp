@@ -200,8 +200,22 @@ void showPicture(int drawableWidth, int drawableHeight) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.pictureFbo);
     glViewport(0, 0, drawableWidth, drawableHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only the bars need black: a software rasteriser pays for every pixel
+    // cleared, and the picture covers the rest.
+    if (width != drawableWidth || height != drawableHeight) {
+        glEnable(GL_SCISSOR_TEST);
+        const int bars[2][4] = {
+            {0, 0, x > 0 ? x : drawableWidth, x > 0 ? drawableHeight : y},
+            {x > 0 ? x + width : 0, y > 0 ? y + height : 0, x > 0 ? drawableWidth - x - width : drawableWidth,
+             y > 0 ? drawableHeight - y - height : drawableHeight},
+        };
+        for (const auto& bar : bars) {
+            if (bar[2] <= 0 || bar[3] <= 0) continue;
+            glScissor(bar[0], bar[1], bar[2], bar[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
                       wholeMultiple ? GL_NEAREST : GL_LINEAR);
 }
@@ -255,18 +269,16 @@ bool rendererInit(ProcLoader load, std::string& why) {
     glGenBuffers(1, &g.spaceVbo);
     glBindVertexArray(g.spaceVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
-    glBufferData(GL_ARRAY_BUFFER, kMax3DVertices * sizeof(RibbonVertex), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, kMax3DVertices * sizeof(SpaceVertex), nullptr, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, position)));
-    // Diffuse, stored blue, green, red, alpha. OpenGL ES has no BGRA
-    // attribute: there the vertices are stored red first (kRibbonColourSwap).
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpaceVertex),
+                          reinterpret_cast<const void*>(offsetof(SpaceVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, kRibbonColourSize, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, diffuse)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpaceVertex),
+                          reinterpret_cast<const void*>(offsetof(SpaceVertex, r)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, u)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpaceVertex),
+                          reinterpret_cast<const void*>(offsetof(SpaceVertex, u)));
     glBindVertexArray(0);
 
     glGenSamplers(1, &g.nearestSampler);
@@ -281,14 +293,22 @@ bool rendererInit(ProcLoader load, std::string& why) {
 
 
     g.flat.reset(new Vertex2D[kMax2DVertices]);
-    g.space.reset(new RibbonVertex[kMax3DVertices]);
+    g.space.reset(new SpaceVertex[kMax3DVertices]);
     g.instances.reset(new Instance[kMaxInstances]);
     g.instanceStaging.reset(new float[static_cast<std::size_t>(kMaxInstances) * 12]);
     g.pendingModels.reserve(256);
     g.flatCount = g.spaceCount = g.instanceCount = 0;
     g.primKind = PrimKind::None;
 
+    // The state no draw changes, once; the rest is set as draws need it.
+    g.state = GlState{};
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
+    glBlendEquation(GL_FUNC_ADD);
+    glActiveTexture(GL_TEXTURE0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
     glViewport(0, 0, kScreenWidth, kScreenHeight);
     g.blendMode = kit::kBlendNone;
     g.blendParam = 0;

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formats/model_arrange.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/draw2d.h"
 #include "platform/gl/gl_math.h"
 #include "platform/kit.h"
 
-struct MqoModel;
 
 namespace glkit {
 
@@ -28,32 +28,10 @@ constexpr int kMax3DVertices = 12288;
 constexpr int kMaxInstances = 4096;
 constexpr float kPi = 3.14159265358979f;
 
-// OpenGL ES has no BGRA vertex attribute: the 3D primitives' colours are
-// stored red first there.
-constexpr bool kRibbonColourSwap = KESTRAVON_GLES != 0;
-#if KESTRAVON_GLES
-constexpr GLint kRibbonColourSize = 4;
-#else
-constexpr GLint kRibbonColourSize = GL_BGRA;
-#endif
-
-// Model vertex with its material's lighting terms, so that a model (or a
-// piece of one) is a single draw whatever its number of materials.
-struct GpuVertex {
-    float position[3];
-    float normal[3];
-    float diffuse[3];
-    float base[3];      // emissive + ambient
-    float specular[4];  // rgb, power
-};
-
-// A spatial piece of a large model, culled on its own.
-struct GpuChunk {
-    GLint first;
-    GLsizei count;
-    float centre[3];  // model-space bounding sphere
-    float radius;
-};
+// Model vertex with its material's lighting terms, and a run of them drawn
+// at once (formats/model_arrange.h).
+using GpuVertex = ArrangedVertex;
+using GpuChunk = ArrangedChunk;
 
 // Below this size on the screen (the bounding sphere's diameter, in pixels)
 // a model is drawn as its stand-in: a block is then about four pixels
@@ -99,6 +77,21 @@ struct Instance {
 
 enum class PrimKind { None, Flat, Space };
 
+// What the renderer last set of OpenGL's state, so that a flush sets only what
+// changed (each call costs the CPU, and in a browser a call into JavaScript).
+// -1 and ~0u: not known, set on first use. Depth func (LEQUAL), blend equation
+// (add), cull face (back), clear values and the texture unit never change
+// after the start.
+struct GlState {
+    GLuint program = ~0u, vao = ~0u, arrayBuffer = ~0u, texture = ~0u, sampler = ~0u;
+    int blend = -1, blendAdd = -1, depthTest = -1, depthWrite = -1, cull = -1;
+    GLenum frontFace = 0;
+    // Uniforms: which matrix each program holds (0 the screen's, otherwise the
+    // camera's stamp), and the last values set.
+    std::uint32_t primMatrix = ~0u, plainMatrix = ~0u, modelCamera = ~0u;
+    float primAlphaScale = -1.0f, plainAlphaScale = -1.0f, primTextureAlpha = -1.0f;
+};
+
 struct Renderer {
     bool ready = false;
 
@@ -131,6 +124,7 @@ struct Renderer {
     float farClip = 10000.0f;
     float projYScale = 1.0f;   // 1 / tan(half the vertical field of view)
     Mat4 viewProj = glmath::identity();
+    std::uint32_t cameraStamp = 1;   // changes with viewProj; never 0
     float frustum[6][4] = {};
     Mat4 screenMatrix = glmath::identity();
 
@@ -145,7 +139,13 @@ struct Renderer {
     // a frame writes take memory.
     std::unique_ptr<Vertex2D[]> flat;      // kMax2DVertices long; flatCount of them in use
     int flatCount = 0;
-    std::unique_ptr<RibbonVertex[]> space;  // kMax3DVertices long; spaceCount in use
+    // The screen pixels the pending 2D primitives may touch, and the planes
+    // through its edges (left, right, top, bottom; inward normals) in world
+    // space for the current camera, made when first needed.
+    float flatArea[4] = {0, 0, 0, 0};   // left, top, right, bottom
+    float flatPlanes[4][4] = {};
+    bool flatPlanesReady = false;
+    std::unique_ptr<SpaceVertex[]> space;  // kMax3DVertices long; spaceCount in use
     int spaceCount = 0;
 
     // Pending model instances.
@@ -157,6 +157,8 @@ struct Renderer {
     std::vector<GpuModel> models;
     std::vector<GpuImage> images;
     std::vector<std::uint8_t> readback;  // for captures: made screen-sized by the first one
+
+    GlState state;
 };
 
 
@@ -167,11 +169,32 @@ extern Renderer g;
 GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage = false);
 void updateCamera();
 void resetCamera();
-bool sphereVisible(const float centre[3], float radius);
+// Inline: the column pass asks both of every block, a thousand times a frame.
+inline bool sphereVisible(const float centre[3], float radius) {
+    for (const auto& plane : g.frustum) {
+        const float d = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
+        if (d < -radius) return false;
+    }
+    return true;
+}
+// False only when a sphere cannot reach a pixel the pending 2D primitives touch,
+// so a model there may be drawn before them with the same picture.
+bool sphereMeetsFlat(const float centre[3], float radius);
 int clampedParam();
 // Alpha and additive blending at parameter 0 leave the picture as it is.
 bool drawsNothing();
 void applyDepth3D();
+// OpenGL state through GlState: each call only where the value changes.
+void useProgram(GLuint program);
+void bindVertexArray(GLuint vao);
+void bindArrayBuffer(GLuint buffer);
+void bindTexture(GLuint texture);   // on unit 0, the only one used
+void setCulling(bool on, GLenum frontFace = GL_CCW);
+void setDepthMask(bool on);
+void setUniform(GLint location, float value, float& last);
+// Draws the pending primitives, and before them the model instances still
+// held back (all of which were called before those primitives, or touch
+// none of their pixels).
 void flushPrims();
 void flushAll();
 void discardPending();
@@ -189,8 +212,12 @@ GpuImage* imageOf(int handle);
 void bindPictureTarget();
 
 // models.cpp
-GpuModel* modelOf(int handle);
-bool uploadModel(const MqoModel& source, GpuModel& out);
+inline GpuModel* modelOf(int handle) {
+    const int index = handle - kModelHandleBase;
+    if (!g.ready || index < 0 || index >= static_cast<int>(g.models.size())) return nullptr;
+    return &g.models[static_cast<std::size_t>(index)];
+}
+bool uploadModel(const ArrangedModel& source, GpuModel& out);
 void releaseModel(GpuModel& model);
 void flushModels();
 

@@ -92,7 +92,9 @@ int drawFormatText(int x, int y, Colour colour, int font, const char* format, ..
     if (full < 0) return -1;
     const std::size_t length =
         static_cast<std::size_t>(full) < sizeof text ? static_cast<std::size_t>(full) : sizeof text - 1;
-    const int count = fonttext::layoutText(*slot->font, text, length, x, y, colour);
+    // Text off the picture (most of the ruler's labels) writes no vertices.
+    static constexpr fonttext::Area kPicture{0, 0, glkit::kScreenWidth, glkit::kScreenHeight};
+    const int count = fonttext::layoutText(*slot->font, text, length, x, y, colour, &kPicture);
     if (count == 0) return 0;
     if (!syncTexture(*slot)) return -1;
     glkit::drawTriangles2D(slot->texture, slot->font->vertices.data(), count);

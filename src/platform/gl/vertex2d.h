@@ -12,4 +12,13 @@ struct Vertex2D {
     std::uint8_t r, g, b, a;
 };
 
+// The renderer's 3D primitive vertex: what it draws of a RibbonVertex (the
+// normal, specular and second texture set are unused), half its size to upload,
+// colour in the order every OpenGL takes.
+struct SpaceVertex {
+    float x, y, z;
+    float u, v;
+    std::uint8_t r, g, b, a;
+};
+
 }  // namespace glkit

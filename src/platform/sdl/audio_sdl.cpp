@@ -1,6 +1,13 @@
 // The Linux audio output: SDL_mixer, one mixer channel per voice. Without an
 // audio device the mixer runs on SDL's dummy driver, so plays still run their
 // course in real time, into nothing.
+//
+// The device opens on a thread of its own while the game loads: where there is
+// no device, SDL's ALSA driver winds its device watcher down before the dummy
+// driver can take over, which takes up to a tenth of a second. Every other
+// call here waits for the opening first; nothing else of SDL starts or stops
+// a subsystem or sets a hint meanwhile (the kit opens the game controllers
+// before the sound).
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -8,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -28,7 +36,9 @@ struct MixSound {
 };
 
 struct Output {
+    std::thread opening;   // while the device opens
     bool open = false;
+    bool silentDriverOnly = false;   // the dummy driver started without SDL's count of subsystems
     std::vector<std::unique_ptr<MixSound>> sounds;
     std::vector<Mix_Chunk*> voices;   // voice number = mixer channel
 };
@@ -38,11 +48,34 @@ Output& out() {
     return o;
 }
 
-bool openMixer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(kMixFrequency, kMixFormat, kMixChannels, kMixChunkFrames) == 0) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+bool openMixer() { return Mix_OpenAudio(kMixFrequency, kMixFormat, kMixChannels, kMixChunkFrames) == 0; }
+
+// On the opening thread. No usable device (a server, CI, a virtual display):
+// mix into nothing, so the game runs the same with or without speakers. The
+// driver is switched directly, not through SDL's hints, which the main thread
+// may be reading.
+void openDevice() {
+    Output& o = out();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (openMixer()) {
+            o.open = true;
+            return;
+        }
+        SDL_AudioQuit();
+        o.open = SDL_AudioInit("dummy") == 0 && openMixer();
+        if (!o.open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    o.open = SDL_AudioInit("dummy") == 0 && openMixer();
+    o.silentDriverOnly = true;
+    if (!o.open) SDL_AudioQuit();
+}
+
+// Waits for the device to have opened (or not).
+Output& settled() {
+    Output& o = out();
+    if (o.opening.joinable()) o.opening.join();
+    return o;
 }
 
 Mix_Chunk* chunkFor(const audio::Pcm& pcm) {
@@ -85,25 +118,20 @@ Mix_Chunk* chunkFor(const audio::Pcm& pcm) {
 
 namespace audio {
 
+// True at once: a device that then fails to open gives every voice -1, so
+// the game is silent, as without an output.
 bool outputOpen() {
     Output& o = out();
-    if (o.open) return true;
-    bool opened = openMixer();
-    if (!opened) {
-        // No usable device (a server, CI, a virtual display): mix into
-        // nothing, so the game runs the same with or without speakers.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        opened = openMixer();
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    }
-    if (!opened) return false;
-    Mix_AllocateChannels(0);
-    o.open = true;
+    if (o.opening.joinable() || o.open) return true;
+    o.opening = std::thread([] {
+        openDevice();
+        if (out().open) Mix_AllocateChannels(0);
+    });
     return true;
 }
 
 void outputClose() {
-    Output& o = out();
+    Output& o = settled();
     if (!o.open) return;
     Mix_HaltChannel(-1);
     for (const auto& s : o.sounds) Mix_FreeChunk(s->chunk);
@@ -111,12 +139,14 @@ void outputClose() {
     o.voices.clear();
     Mix_AllocateChannels(0);
     Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (o.silentDriverOnly) SDL_AudioQuit();
+    else SDL_QuitSubSystem(SDL_INIT_AUDIO);
     o.open = false;
+    o.silentDriverOnly = false;
 }
 
 int createVoice(const Pcm& pcm) {
-    Output& o = out();
+    Output& o = settled();
     if (!o.open) return -1;
     Mix_Chunk* chunk = chunkFor(pcm);
     if (chunk == nullptr) return -1;
@@ -131,20 +161,20 @@ int createVoice(const Pcm& pcm) {
 }
 
 bool startVoice(int voice, bool loop) {
-    Output& o = out();
+    Output& o = settled();
     if (!o.open || voice < 0 || voice >= static_cast<int>(o.voices.size())) return false;
     return Mix_PlayChannel(voice, o.voices[static_cast<std::size_t>(voice)], loop ? -1 : 0) == voice;
 }
 
 bool voicePlaying(int voice) {
-    Output& o = out();
+    Output& o = settled();
     if (!o.open || voice < 0 || voice >= static_cast<int>(o.voices.size())) return false;
     return Mix_Playing(voice) != 0;
 }
 
 // The mixer's volume runs 0..128.
 void setVoiceGain(int voice, float gain) {
-    Output& o = out();
+    Output& o = settled();
     if (!o.open || voice < 0 || voice >= static_cast<int>(o.voices.size())) return;
     const float g = std::clamp(gain, 0.0f, 1.0f);
     Mix_Volume(voice, static_cast<int>(std::lround(g * static_cast<float>(MIX_MAX_VOLUME))));
@@ -154,6 +184,6 @@ void setVoiceGain(int voice, float gain) {
 
 namespace sdlkit {
 
-const char* soundDriver() { return out().open ? SDL_GetCurrentAudioDriver() : nullptr; }
+const char* soundDriver() { return settled().open ? SDL_GetCurrentAudioDriver() : nullptr; }
 
 }  // namespace sdlkit

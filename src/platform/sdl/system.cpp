@@ -142,6 +142,8 @@ bool initVideo() {
 
 void releaseAll() {
     SystemState& s = sys();
+    sdlkit::gamepadsClose();
+    audio::bankClose();
     if (s.context != nullptr) {
         SDL_GL_DeleteContext(s.context);
         s.context = nullptr;
@@ -232,6 +234,13 @@ int initKit() {
         return failStart(cause.c_str());
     }
 
+    // Game controllers, then the sound, whose device opens on a thread of its
+    // own while the window and the assets are made (no device at all can
+    // take a tenth of a second to find out). A sound device is no reason to
+    // stop: without one the kit mixes into nothing.
+    sdlkit::gamepadsOpen();
+    audio::bankOpen();
+
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -274,9 +283,6 @@ int initKit() {
                                   (why.empty() ? std::string() : ": " + why);
         return failStart(cause.c_str());
     }
-    // No sound device is no reason to stop: the kit then mixes into nothing.
-    audio::bankOpen();
-    sdlkit::gamepadsOpen();
     // After SDL and the GL driver have set up their own X connections' handling.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) sdlkit::endRunOnLostDisplay();
 
