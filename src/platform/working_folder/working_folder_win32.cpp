@@ -26,10 +26,8 @@ bool isFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Whether `folder` (empty: the current one) holds the game's DATA.
-bool holdsGameData(const std::wstring& folder) {
-    return isFolder(folder.empty() ? std::wstring(L"DATA") : folder + L"\\DATA");
-}
+// Whether the current folder holds the game's DATA.
+bool currentFolderHoldsGameData() { return isFolder(L"DATA"); }
 
 std::wstring ownFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -110,7 +108,7 @@ std::string seedFirstSave(const std::wstring& from) {
 }  // namespace
 
 void enterWorkingFolder() {
-    if (holdsGameData({})) return;
+    if (currentFolderHoldsGameData()) return;
     const std::wstring own = ownFolder();
     if (own.empty()) return;
     if (canWriteIn(own)) {
