@@ -21,16 +21,6 @@ namespace {
 constexpr const wchar_t* kSaveFileName = L"SD.kestravon";
 constexpr const wchar_t* kPlayerFolderName = L"KESTRAVON";
 
-bool isFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Whether `folder` (empty: the current one) holds the game's DATA.
-bool holdsGameData(const std::wstring& folder) {
-    return isFolder(folder.empty() ? std::wstring(L"DATA") : folder + L"\\DATA");
-}
-
 std::wstring ownFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
