@@ -12,19 +12,7 @@ endif()
 # formatted numbers come out as they do on Linux.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX __USE_MINGW_ANSI_STDIO=1)
 
-include(ExternalProject)
-set(HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host)
-set(KESTRAVON_HOST_ASSETGEN ${HOST_TOOLS_DIR}/tools/assetgen)
-set(KESTRAVON_HOST_IMAGE_REFERENCE ${HOST_TOOLS_DIR}/tools/image_reference)
-ExternalProject_Add(host_tools
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${HOST_TOOLS_DIR}
-  CMAKE_ARGS -DKESTRAVON_HOST_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=Release
-  # The native build decides for itself whether its programs are up to date.
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${KESTRAVON_HOST_ASSETGEN} ${KESTRAVON_HOST_IMAGE_REFERENCE}
-  USES_TERMINAL_BUILD ON)
+include(${CMAKE_CURRENT_LIST_DIR}/host_tools_subbuild.cmake)
 
 # Windows programs run under Wine on the build machine: tests through CTest,
 # the end-to-end tests and the benchmark through this launcher.

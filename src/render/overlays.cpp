@@ -47,17 +47,6 @@ void stageRecordCheck(GameSession& session, const AssetSet& assets) {
     }
 }
 
-// Both flags are cleared by every action, so only one overlay ever shows.
-void restartCountdown(GameSession& session) {
-    session.coinBonus = 0.0;
-    session.gameOver = 0;
-    session.stageClear = 0;
-    session.running = 0;
-    session.countdown = 3;
-    session.countdownFrames = 0;
-    resetAttempt(session);
-}
-
 void retryAction(GameSession& session) { restartCountdown(session); }
 
 void nextStageAction(GameSession& session) {
@@ -93,6 +82,17 @@ void drawRunTotal(GameSession& session, const AssetSet& assets, int highScoreY) 
 }
 
 }  // namespace
+
+// Both flags are cleared by every action, so only one overlay ever shows.
+void restartCountdown(GameSession& session) {
+    session.coinBonus = 0.0;
+    session.gameOver = 0;
+    session.stageClear = 0;
+    session.running = 0;
+    session.countdown = 3;
+    session.countdownFrames = 0;
+    resetAttempt(session);
+}
 
 bool failedOverlayStep(GameSession& session, const AssetSet& assets) {
     if (session.gameOver != 1) return false;

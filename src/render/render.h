@@ -24,3 +24,6 @@ void drawStageNumber(const GameSession& session, const AssetSet& assets);   // s
 bool failedOverlayStep(GameSession& session, const AssetSet& assets);    // step 14
 bool clearedOverlayStep(GameSession& session, const AssetSet& assets);   // step 16
 void overlayFade(GameSession& session);                                  // step 17
+// What retry and next stage share: both overlay flags cleared, the attempt
+// reset, the countdown from 3.
+void restartCountdown(GameSession& session);

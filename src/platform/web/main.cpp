@@ -17,6 +17,7 @@
 #include "platform/kit.h"
 #include "platform/web/web_internal.h"
 #include "play/play.h"
+#include "render/render.h"
 
 namespace {
 
@@ -91,13 +92,7 @@ EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
 EMSCRIPTEN_KEEPALIVE int kestravon_bench(int stage, int view, int frames) {
     if (!started || closed || stage < 1 || stage > 4 || view < 0 || view > 2 || frames <= 0) return -1;
     session.scene = kScenePlay;
-    session.coinBonus = 0.0;
-    session.gameOver = 0;
-    session.stageClear = 0;
-    session.running = 0;
-    session.countdown = 3;
-    session.countdownFrames = 0;
-    resetAttempt(session);
+    restartCountdown(session);
     session.stageIndex = stage - 1;
     generateCourse(session);
     session.viewMode = view;

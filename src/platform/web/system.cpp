@@ -319,20 +319,6 @@ int keyDown(int scanCode) {
     return s.holders[scanCode] != 0 || s.releaseLate[scanCode] ? 1 : 0;
 }
 
-int readDateTime(DateTime* out) {
-    if (out == nullptr) return -1;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return -1;
-    out->year = local.tm_year + 1900;
-    out->month = local.tm_mon + 1;
-    out->day = local.tm_mday;
-    out->hour = local.tm_hour;
-    out->minute = local.tm_min;
-    out->second = local.tm_sec;
-    return 0;
-}
-
 int randomInt(int n) { return sys().random.next(n); }
 
 }  // namespace kit
