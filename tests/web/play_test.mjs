@@ -143,7 +143,9 @@ test('F1 downloads the picture as a 1200 × 600 BMP, then the flash shows', asyn
 });
 
 test('Enter starts the game and the countdown shows 3, 2, 1 over the HUD', async (t) => {
-  const page = await web.start(browser, server.url);
+  // The course of a fixed seed: on a random one, what passes the digit's
+  // place after GO differs from run to run (one run in CI found white there).
+  const page = await web.start(browser, server.url, {clock: COURSE_CLOCK});
   t.after(() => page.close());
   const pressed = await web.runTo(page, 30);
   await press(page, 'Enter');
