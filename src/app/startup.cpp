@@ -22,18 +22,12 @@ int makeFont(int size, int thickness) {
 
 int makeSound(const char* path) { return kit::loadSound(path, 3, -1); }
 
-void tellSaveUnreadable(int error) {
+// One line about the save file: what could not be done, why, and what the
+// game does about it.
+void tellAboutSave(const char* failed, int error, const char* outcome) {
     const std::string reason = error != 0 ? std::strerror(error) : "unknown reason";
-    const std::string line = std::string("kestravon: cannot read the save file ") + kSaveFileName +
-                             " (" + reason +
-                             "); it is left as it is, and this run's scores will not be saved";
-    kit::tellPlayer(line.c_str());
-}
-
-void tellSaveNotWritten(int error) {
-    const std::string reason = error != 0 ? std::strerror(error) : "unknown reason";
-    const std::string line = std::string("kestravon: cannot write the save file ") + kSaveFileName +
-                             " (" + reason + "); the save from before this run is kept";
+    const std::string line = std::string("kestravon: cannot ") + failed + " the save file " +
+                             kSaveFileName + " (" + reason + "); " + outcome;
     kit::tellPlayer(line.c_str());
 }
 
@@ -118,7 +112,8 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     int readError = 0;
     if (readSaveRecord(kSaveFileName, &readError) == SaveRead::Unreadable) {
         session.saveUnreadable = 1;
-        tellSaveUnreadable(readError);
+        tellAboutSave("read", readError,
+                      "it is left as it is, and this run's scores will not be saved");
     }
     raisePlayCount();
 
@@ -157,7 +152,7 @@ void writeRecords(const GameSession& session) {
     // started from zero: writing it would destroy the player's scores.
     if (!session.saveUnreadable) {
         errno = 0;
-        if (!writeSaveRecord(kSaveFileName)) tellSaveNotWritten(errno);
+        if (!writeSaveRecord(kSaveFileName)) tellAboutSave("write", errno, "the save from before this run is kept");
     }
     appendScoreBoard(session);
 }

@@ -325,7 +325,9 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     std::uint8_t* px = g.readback.data();
     for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(px + top * rowBytes, px + (top + 1) * rowBytes, px + bottom * rowBytes);
-    return file.write(px, w, h) ? 0 : -1;
+    if (!file.write(px, w, h)) return -1;
+    ++g.picturesSaved;
+    return 0;
 }
 
 }  // namespace kit

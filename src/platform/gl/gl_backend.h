@@ -22,6 +22,9 @@ bool rendererInit(ProcLoader load, std::string& why);
 // While the context is still current; releases every texture, model and font.
 void rendererShutdown();
 bool rendererReady();
+// Pictures SaveDrawScreen has written so far, so a backend that hands them on
+// (the browser's downloads) looks only after a new one.
+int picturesSaved();
 
 // Draws whatever is still held back (before a read-back or a swap).
 void rendererFlush();

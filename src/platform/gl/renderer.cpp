@@ -347,6 +347,8 @@ void rendererShutdown() {
 
 bool rendererReady() { return g.ready; }
 
+int picturesSaved() { return g.picturesSaved; }
+
 void rendererFlush() {
     if (g.ready) flushAll();
 }

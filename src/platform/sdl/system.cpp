@@ -319,8 +319,6 @@ int shutdownKit() {
         return -1;
     }
     files::releaseLocks();
-    sdlkit::gamepadsClose();
-    audio::bankClose();
     glkit::rendererShutdown();
     releaseAll();
     return 0;

@@ -70,16 +70,15 @@ EM_JS(void, kv_download, (const char* name, const std::uint8_t* bytes, int size)
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 });
 
-// The files the browser keeps for the player.
-bool keptInStorage(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash != nullptr ? slash + 1 : path;
-    return std::strcmp(name, kSaveFileName) == 0 || std::strcmp(name, kScoreBoardFileName) == 0;
-}
-
 const char* baseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
+}
+
+// The files the browser keeps for the player.
+bool keptInStorage(const char* path) {
+    const char* name = baseName(path);
+    return std::strcmp(name, kSaveFileName) == 0 || std::strcmp(name, kScoreBoardFileName) == 0;
 }
 
 bool restore(const char* name) {

@@ -39,6 +39,7 @@ struct SystemState {
     std::int64_t periodNs = 1'000'000'000 / 60;
     std::int64_t deadlineNs = 0;
     int frames = 0;
+    int picturesOffered = 0;   // pictures already handed to the page as downloads
 
     // Keys by DirectInput scan code. A press always lasts one game frame at
     // least: a tap that goes down and up between two frames is still seen.
@@ -309,7 +310,10 @@ int presentFrame() {
     if (!s.running) return -1;
     // The browser shows the canvas itself when the frame's callback returns.
     glkit::rendererPresent(glkit::kScreenWidth, glkit::kScreenHeight);
-    webkit::offerNewPictures();
+    if (glkit::picturesSaved() != s.picturesOffered) {
+        s.picturesOffered = glkit::picturesSaved();
+        webkit::offerNewPictures();
+    }
     return 0;
 }
 
