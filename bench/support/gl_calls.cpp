@@ -13,7 +13,7 @@ enum Kind { kOther, kDraw, kState, kUpload };
 Counts g_counts;
 
 Kind kindOf(const char* name) {
-    static const char* const draws[] = {"DrawArrays", "DrawArraysInstanced", "BlitFramebuffer", "Clear"};
+    static const char* const draws[] = {"DrawArrays", "DrawArraysInstanced", "Clear"};
     static const char* const uploads[] = {"BufferData", "BufferSubData", "TexImage2D", "TexSubImage2D"};
     static const char* const state[] = {
         "ActiveTexture", "BindBuffer", "BindFramebuffer", "BindSampler", "BindTexture", "BindVertexArray",

@@ -9,7 +9,7 @@ namespace glcalls {
 
 struct Counts {
     long calls = 0;     // every call
-    long draws = 0;     // glDrawArrays*, glBlitFramebuffer, glClear
+    long draws = 0;     // glDrawArrays*, glClear
     long state = 0;     // binds, enables, blend, depth, cull, uniforms, attribute pointers
     long uploads = 0;   // buffer and texture data
 };

@@ -3,6 +3,7 @@
 // GoogleTest before the X headers: Xlib defines None as a macro.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -228,8 +229,15 @@ TEST_F(KitWindow, OpensTitledWindowWithDrawingAreaAndIcon) {
     EXPECT_EQ(h, 600);
 }
 
-TEST_F(KitWindow, ContextIsOpenGl33CoreWithDepthAndDoubleBuffer) {
+// Depth belongs to the off-screen picture: a window without it is what lets
+// a software rasteriser show the picture on its fast copy path.
+TEST_F(KitWindow, ContextIsOpenGl33CoreDoubleBufferedWithoutWindowDepth) {
     int major = 0, minor = 0, profile = 0, depth = 0, doubleBuffer = 0;
+    // SDL asks the framebuffer bound for drawing: the window's, not the picture's.
+    GLint picture = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &picture);
+    EXPECT_NE(picture, 0) << "the picture is drawn off screen";
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
@@ -237,9 +245,10 @@ TEST_F(KitWindow, ContextIsOpenGl33CoreWithDepthAndDoubleBuffer) {
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
     EXPECT_GE(major * 10 + minor, 33);
     EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_CORE);
-    EXPECT_GE(depth, 24);
+    EXPECT_EQ(depth, 0);
     EXPECT_EQ(doubleBuffer, 1);
     EXPECT_EQ(SDL_GL_GetCurrentContext() != nullptr, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(picture));
 }
 
 TEST_F(KitWindow, SecondCopyIsRefusedWhileTheFirstRuns) {

@@ -1,5 +1,6 @@
 // A real window with an OpenGL 3.3 core context for the renderer tests, and
-// helpers to read the back buffer back.
+// helpers to read the picture back. The window is made as the game's is, with
+// colour only, so the picture is drawn off screen and copied in when shown.
 #pragma once
 
 #include <GL/gl.h>
@@ -23,20 +24,23 @@ class RenderTest : public ::testing::Test {
 public:
     static void* loadGl(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { openWindow(glkit::WindowPicture::AlwaysCopied); }
+
+    // A window with depth for a renderer that draws into it in place.
+    static void openWindow(glkit::WindowPicture mode) {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mode == glkit::WindowPicture::DrawnInPlace ? 24 : 0);
         window_ = SDL_CreateWindow("render test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    glkit::kScreenWidth, glkit::kScreenHeight, SDL_WINDOW_OPENGL);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
         ASSERT_NE(context_, nullptr) << SDL_GetError();
         std::string why;
-        ASSERT_TRUE(glkit::rendererInit(loadGl, why)) << why;
+        ASSERT_TRUE(glkit::rendererInit(loadGl, why, mode)) << why;
     }
 
     static void TearDownTestSuite() {
@@ -65,12 +69,15 @@ public:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    // The whole back buffer, top row first.
-    std::vector<std::uint8_t> readScreen() {
+    // The whole picture where the renderer draws it, top row first.
+    static std::vector<std::uint8_t> readScreen() {
         glkit::rendererFlush();
         std::vector<std::uint8_t> raw(glkit::kScreenWidth * glkit::kScreenHeight * 4);
+        GLint target = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(target));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
+        glReadBuffer(target == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
         glReadPixels(0, 0, glkit::kScreenWidth, glkit::kScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                      raw.data());
         std::vector<std::uint8_t> top(raw.size());

@@ -13,10 +13,18 @@ namespace {
 constexpr int kW = glkit::kScreenWidth;
 constexpr int kH = glkit::kScreenHeight;
 
+bool same(Rgb a, Rgb b, int tolerance = 0) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+const Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
+
+// The game's window: colour only, the picture always drawn off screen.
 class RenderPresent : public RenderTest {
 protected:
     void TearDown() override {
-        // Back to a window of the picture's own size, drawing straight into it.
+        // Back to a window of the picture's own size.
         resizeWindow(kW, kH);
         glkit::rendererPresent(kW, kH);
         RenderTest::TearDown();
@@ -80,49 +88,53 @@ protected:
         const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
         return Rgb{px[i], px[i + 1], px[i + 2]};
     }
+
+    static void checkScaledBetweenBlackBars() {
+        struct Case {
+            int width, height;
+            int x, y, w, h;   // where the picture must land
+        };
+        const Case cases[] = {
+            {1000, 700, 0, 100, 1000, 500},   // taller: bars above and below
+            {1500, 600, 150, 0, 1200, 600},   // wider: bars left and right
+            {900, 450, 0, 0, 900, 450},       // smaller, same shape
+        };
+        for (const Case& c : cases) {
+            showFrameAt(c.width, c.height);
+            const std::vector<std::uint8_t> px = readWindow(c.width, c.height);
+            auto at = [&](int x, int y) { return windowAt(px, c.width, x, y); };
+            const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
+            // Bars, every pixel of them: the last size's picture may still lie
+            // in the buffer where a bar is now.
+            int notBlack = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const bool inPicture = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                    if (!inPicture && !same(at(x, y), kBlack)) ++notBlack;
+                }
+            EXPECT_EQ(notBlack, 0) << where;
+            // The quarters, sampled well inside so filtering does not matter.
+            EXPECT_TRUE(same(at(c.x + c.w / 4, c.y + c.h / 4 + 10), kRed, 8)) << where;
+            EXPECT_TRUE(same(at(c.x + 3 * c.w / 4, c.y + c.h / 4), kGreen, 8)) << where;
+            EXPECT_TRUE(same(at(c.x + c.w / 4, c.y + 3 * c.h / 4), kBlue, 8)) << where;
+            EXPECT_TRUE(same(at(c.x + 3 * c.w / 4, c.y + 3 * c.h / 4), kYellow, 8)) << where;
+            // The picture reaches the edges of its rectangle.
+            EXPECT_TRUE(same(at(c.x + c.w - 1, c.y + c.h - 1), kYellow, 8)) << where;
+            EXPECT_TRUE(same(at(c.x + c.w - 1, c.y + 1 + c.h / 4), kGreen, 8)) << where;
+        }
+    }
 };
 
-bool same(Rgb a, Rgb b, int tolerance = 0) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
+// A window with depth: at the picture's own size the renderer draws straight
+// into it, scaled pictures still come from off screen.
+class RenderPresentInPlace : public RenderPresent {
+public:
+    static void SetUpTestSuite() { openWindow(glkit::WindowPicture::DrawnInPlace); }
+};
 
-const Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
+TEST_F(RenderPresent, OtherShapesGetThePictureScaledBetweenBlackBars) { checkScaledBetweenBlackBars(); }
 
-TEST_F(RenderPresent, OtherShapesGetThePictureScaledBetweenBlackBars) {
-    struct Case {
-        int width, height;
-        int x, y, w, h;   // where the picture must land
-    };
-    const Case cases[] = {
-        {1000, 700, 0, 100, 1000, 500},   // taller: bars above and below
-        {1500, 600, 150, 0, 1200, 600},   // wider: bars left and right
-        {900, 450, 0, 0, 900, 450},       // smaller, same shape
-    };
-    for (const Case& c : cases) {
-        showFrameAt(c.width, c.height);
-        const std::vector<std::uint8_t> px = readWindow(c.width, c.height);
-        auto at = [&](int x, int y) { return windowAt(px, c.width, x, y); };
-        const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
-        // Bars, every pixel of them: the last size's picture may still lie
-        // in the buffer where a bar is now.
-        int notBlack = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const bool inPicture = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
-                if (!inPicture && !same(at(x, y), kBlack)) ++notBlack;
-            }
-        EXPECT_EQ(notBlack, 0) << where;
-        // The quarters, sampled well inside so filtering does not matter.
-        EXPECT_TRUE(same(at(c.x + c.w / 4, c.y + c.h / 4 + 10), kRed, 8)) << where;
-        EXPECT_TRUE(same(at(c.x + 3 * c.w / 4, c.y + c.h / 4), kGreen, 8)) << where;
-        EXPECT_TRUE(same(at(c.x + c.w / 4, c.y + 3 * c.h / 4), kBlue, 8)) << where;
-        EXPECT_TRUE(same(at(c.x + 3 * c.w / 4, c.y + 3 * c.h / 4), kYellow, 8)) << where;
-        // The picture reaches the edges of its rectangle.
-        EXPECT_TRUE(same(at(c.x + c.w - 1, c.y + c.h - 1), kYellow, 8)) << where;
-        EXPECT_TRUE(same(at(c.x + c.w - 1, c.y + 1 + c.h / 4), kGreen, 8)) << where;
-    }
-}
+TEST_F(RenderPresentInPlace, OtherShapesGetThePictureScaledBetweenBlackBars) { checkScaledBetweenBlackBars(); }
 
 TEST_F(RenderPresent, WholeMultipleShowsEveryTexelAsABlock) {
     showFrameAt(2 * kW, 2 * kH);
@@ -167,7 +179,22 @@ TEST_F(RenderPresent, CaptureSavesThePictureWhateverTheWindow) {
     EXPECT_TRUE(same(pixel(kW / 2 - 1, 299), Rgb{255, 255, 255}));
 }
 
-TEST_F(RenderPresent, PictureOfItsOwnSizeIsDrawnStraightIntoTheWindow) {
+TEST_F(RenderPresent, AtItsOwnSizeTheWindowShowsThePictureTexelForTexel) {
+    showFrameAt(1000, 700);
+    showFrameAt(kW, kH);
+    const std::vector<std::uint8_t> window = readWindow(kW, kH);
+    const std::vector<std::uint8_t> picture = readScreen();
+    ASSERT_EQ(window.size(), picture.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < window.size(); i += 4)
+        if (window[i] != picture[i] || window[i + 1] != picture[i + 1] || window[i + 2] != picture[i + 2])
+            ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(same(windowAt(window, kW, 1, 0), Rgb{255, 255, 255}));
+    EXPECT_TRUE(same(windowAt(window, kW, 300, 150), kRed));
+}
+
+TEST_F(RenderPresentInPlace, PictureOfItsOwnSizeIsDrawnStraightIntoTheWindow) {
     showFrameAt(1000, 700);
     resizeWindow(kW, kH);
     glkit::rendererPresent(kW, kH);

@@ -27,7 +27,9 @@ void bindTexture(GLuint texture) {
     if (g.state.texture != texture) glBindTexture(GL_TEXTURE_2D, g.state.texture = texture);
 }
 
-namespace {
+void bindSampler(GLuint sampler) {
+    if (g.state.sampler != sampler) glBindSampler(0, g.state.sampler = sampler);
+}
 
 void setCapability(GLenum capability, int& last, bool on) {
     if (last == static_cast<int>(on)) return;
@@ -35,8 +37,6 @@ void setCapability(GLenum capability, int& last, bool on) {
     if (on) glEnable(capability);
     else glDisable(capability);
 }
-
-}  // namespace
 
 void setDepthMask(bool on) {
     if (g.state.depthWrite == static_cast<int>(on)) return;
@@ -200,8 +200,7 @@ void flushPrims() {
                        g.state.primTextureAlpha);
             // Bilinear filtering of texel centres gives the texels themselves;
             // nearest sampling gets there far cheaper on a software rasteriser.
-            const GLuint sampler = g.primExact ? g.nearestSampler : 0;
-            if (g.state.sampler != sampler) glBindSampler(0, g.state.sampler = sampler);
+            bindSampler(g.primExact ? g.nearestSampler : 0);
         }
         if (flat) {
             setCapability(GL_DEPTH_TEST, g.state.depthTest, false);

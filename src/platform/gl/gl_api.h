@@ -31,7 +31,6 @@ using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                            \
     X(PFNGLBLENDEQUATIONPROC, BlendEquation)                                \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                        \
-    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                            \
     X(PFNGLBUFFERDATAPROC, BufferData)                                      \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)              \
@@ -123,7 +122,6 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glBindVertexArray ::glkit::gl.BindVertexArray
 #define glBlendEquation ::glkit::gl.BlendEquation
 #define glBlendFuncSeparate ::glkit::gl.BlendFuncSeparate
-#define glBlitFramebuffer ::glkit::gl.BlitFramebuffer
 #define glBufferData ::glkit::gl.BufferData
 #define glBufferSubData ::glkit::gl.BufferSubData
 #define glCheckFramebufferStatus ::glkit::gl.CheckFramebufferStatus

@@ -15,10 +15,24 @@ constexpr int kScreenHeight = 600;
 // Looks an OpenGL entry point up by name; nullptr when there is none.
 using ProcLoader = void* (*)(const char* name);
 
+// How the window's own framebuffer is used.
+enum class WindowPicture {
+    // The window has a depth buffer, and the picture is drawn straight into it
+    // while the window is the picture's size (scaled from an off-screen
+    // target otherwise).
+    DrawnInPlace,
+    // The window has colour only: the picture is always drawn off screen and
+    // then copied or scaled in. A software rasteriser copies a depthless
+    // window's picture on a fast path several times cheaper than any draw into
+    // a window with depth, so at any size but the picture's own this costs far
+    // less, and at that size about a millisecond more.
+    AlwaysCopied,
+};
+
 // Once the context is current. False when the renderer cannot draw (OpenGL
 // older than 3.3, an entry point missing, a shader that does not build);
 // `why` then says so in one line a player can read.
-bool rendererInit(ProcLoader load, std::string& why);
+bool rendererInit(ProcLoader load, std::string& why, WindowPicture window = WindowPicture::DrawnInPlace);
 // While the context is still current; releases every texture, model and font.
 void rendererShutdown();
 bool rendererReady();

@@ -106,6 +106,27 @@ out vec4 outColour;
 void main() { outColour = vec4(vColour, 1.0); }
 )";
 
+// The off-screen picture into the window: two triangles over the viewport,
+// the fragment shader a bare texture read, which a software rasteriser runs as
+// a plain copy or scaling loop instead of a compiled shader per pixel.
+const char* const kPresentVertexShader = R"(#version 330 core
+out vec2 vUV;
+const vec2 kCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0),
+                                 vec2(0.0, 1.0), vec2(1.0, 0.0), vec2(1.0, 1.0));
+void main() {
+    vec2 c = kCorners[gl_VertexID];
+    vUV = c;
+    gl_Position = vec4(c * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragmentShader = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uPicture;
+out vec4 outColour;
+void main() { outColour = texture(uPicture, vUV); }
+)";
+
 // ---------------------------------------------------------------- GL helpers
 
 // The shaders are written for OpenGL 3.3 core. OpenGL ES 3.0 (WebGL 2) takes
@@ -163,24 +184,36 @@ GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::st
     return program;
 }
 
-// The off-screen picture: colour and depth at the picture's size, made once.
+// The off-screen picture: colour (a texture, so that showing it is a plain
+// texture read) and depth at the picture's size, made once.
 bool makePictureTarget() {
     if (g.pictureFbo) return true;
     glGenFramebuffers(1, &g.pictureFbo);
-    glGenRenderbuffers(1, &g.pictureColour);
+    glGenTextures(1, &g.pictureColour);
     glGenRenderbuffers(1, &g.pictureDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, g.pictureColour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kScreenWidth, kScreenHeight);
+    bindTexture(g.pictureColour);
+#if KESTRAVON_GLES
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenWidth, kScreenHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+#else
+    // Stored blue first, as windows are: Mesa's software rasteriser copies and
+    // scales only that order on its fast path.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kScreenWidth, kScreenHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    bindTexture(0);
     glBindRenderbuffer(GL_RENDERBUFFER, g.pictureDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kScreenWidth, kScreenHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, g.pictureFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.pictureColour);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.pictureColour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.pictureDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
     // Without it the picture keeps going straight to the window, unscaled.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &g.pictureFbo);
-    glDeleteRenderbuffers(1, &g.pictureColour);
+    glDeleteTextures(1, &g.pictureColour);
     glDeleteRenderbuffers(1, &g.pictureDepth);
     g.pictureFbo = g.pictureColour = g.pictureDepth = 0;
     return false;
@@ -197,12 +230,11 @@ void showPicture(int drawableWidth, int drawableHeight) {
     }
     const bool wholeMultiple = width % kScreenWidth == 0 && width / kScreenWidth == height / kScreenHeight;
     const int x = (drawableWidth - width) / 2, y = (drawableHeight - height) / 2;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.pictureFbo);
-    glViewport(0, 0, drawableWidth, drawableHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Only the bars need black: a software rasteriser pays for every pixel
     // cleared, and the picture covers the rest.
     if (width != drawableWidth || height != drawableHeight) {
+        glViewport(0, 0, drawableWidth, drawableHeight);
         glEnable(GL_SCISSOR_TEST);
         const int bars[2][4] = {
             {0, 0, x > 0 ? x : drawableWidth, x > 0 ? drawableHeight : y},
@@ -216,19 +248,29 @@ void showPicture(int drawableWidth, int drawableHeight) {
         }
         glDisable(GL_SCISSOR_TEST);
     }
-    glBlitFramebuffer(0, 0, kScreenWidth, kScreenHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
-                      wholeMultiple ? GL_NEAREST : GL_LINEAR);
+    glViewport(x, y, width, height);
+    useProgram(g.presentProgram);
+    bindVertexArray(g.flatVao);
+    setCapability(GL_BLEND, g.state.blend, false);
+    setCapability(GL_DEPTH_TEST, g.state.depthTest, false);
+    setCulling(false);
+    bindTexture(g.pictureColour);
+    bindSampler(wholeMultiple ? g.nearestSampler : g.linearSampler);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Not left bound while the next frame draws into it.
+    bindTexture(0);
 }
 
 }  // namespace
 
-bool rendererInit(ProcLoader load, std::string& why) {
+bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     if (g.ready) return true;
     if (!loadGlFunctions(load, why)) return false;
     g.primProgram = linkProgram(kPrimVertexShader, kPrimFragmentShader, why);
     g.plainProgram = linkProgram(kPrimVertexShader, kPlainFragmentShader, why);
     g.modelProgram = linkProgram(kModelVertexShader, kModelFragmentShader, why);
-    if (!g.primProgram || !g.plainProgram || !g.modelProgram) {
+    g.presentProgram = linkProgram(kPresentVertexShader, kPresentFragmentShader, why);
+    if (!g.primProgram || !g.plainProgram || !g.modelProgram || !g.presentProgram) {
         rendererShutdown();
         return false;
     }
@@ -242,6 +284,8 @@ bool rendererInit(ProcLoader load, std::string& why) {
     g.uModelEye = glGetUniformLocation(g.modelProgram, "uEye");
     glUseProgram(g.primProgram);
     glUniform1i(g.uPrimTexture, 0);
+    glUseProgram(g.presentProgram);
+    glUniform1i(glGetUniformLocation(g.presentProgram, "uPicture"), 0);
 
     // Screen pixels (origin top-left, y down) to clip space.
     g.screenMatrix = glmath::identity();
@@ -286,6 +330,11 @@ bool rendererInit(ProcLoader load, std::string& why) {
     glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenSamplers(1, &g.linearSampler);
+    glSamplerParameteri(g.linearSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(g.linearSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(g.linearSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(g.linearSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenBuffers(1, &g.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
@@ -316,6 +365,17 @@ bool rendererInit(ProcLoader load, std::string& why) {
     g.depthWrite = false;
     resetCamera();
     g.ready = true;
+    g.alwaysOffscreen = window == WindowPicture::AlwaysCopied;
+    if (g.alwaysOffscreen) {
+        // Without it nothing 3D could be drawn: the window has no depth.
+        if (!makePictureTarget()) {
+            why = "the OpenGL driver cannot draw into an off-screen picture";
+            rendererShutdown();
+            return false;
+        }
+        g.offscreen = true;
+        bindPictureTarget();
+    }
     return true;
 }
 
@@ -334,12 +394,14 @@ void rendererShutdown() {
     if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
     if (g.flatVao) glDeleteVertexArrays(1, &g.flatVao);
     if (g.nearestSampler) glDeleteSamplers(1, &g.nearestSampler);
+    if (g.linearSampler) glDeleteSamplers(1, &g.linearSampler);
+    if (g.presentProgram) glDeleteProgram(g.presentProgram);
     if (g.spaceVao) glDeleteVertexArrays(1, &g.spaceVao);
     if (g.primProgram) glDeleteProgram(g.primProgram);
     if (g.plainProgram) glDeleteProgram(g.plainProgram);
     if (g.modelProgram) glDeleteProgram(g.modelProgram);
     if (g.pictureFbo) glDeleteFramebuffers(1, &g.pictureFbo);
-    if (g.pictureColour) glDeleteRenderbuffers(1, &g.pictureColour);
+    if (g.pictureColour) glDeleteTextures(1, &g.pictureColour);
     if (g.pictureDepth) glDeleteRenderbuffers(1, &g.pictureDepth);
     g = Renderer{};
     gl = GlFunctions{};
@@ -366,7 +428,7 @@ void rendererPresent(int drawableWidth, int drawableHeight) {
     // The next frame goes where this window size wants it. A window of the
     // picture's own size shows it without any further pass.
     const bool native = drawableWidth == kScreenWidth && drawableHeight == kScreenHeight;
-    g.offscreen = !native && makePictureTarget();
+    g.offscreen = g.alwaysOffscreen || (!native && makePictureTarget());
     bindPictureTarget();
 }
 

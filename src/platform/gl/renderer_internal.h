@@ -105,8 +105,11 @@ struct Renderer {
     // The game picture is drawn straight into the window while the window
     // shows it at its own size, and otherwise into this off-screen target,
     // which the showing scales into the window.
-    GLuint pictureFbo = 0, pictureColour = 0, pictureDepth = 0;
+    GLuint pictureFbo = 0, pictureColour = 0, pictureDepth = 0;   // colour: a texture
     bool offscreen = false;
+    bool alwaysOffscreen = false;   // the window has no depth buffer
+    GLuint presentProgram = 0;
+    GLuint linearSampler = 0;   // for the picture scaled by other than a whole multiple
 
     GLuint flatVao = 0, flatVbo = 0;
     GLuint spaceVao = 0, spaceVbo = 0;
@@ -191,6 +194,8 @@ void bindVertexArray(GLuint vao);
 void bindArrayBuffer(GLuint buffer);
 void bindTexture(GLuint texture);   // on unit 0, the only one used
 void setCulling(bool on, GLenum frontFace = GL_CCW);
+void setCapability(GLenum capability, int& last, bool on);
+void bindSampler(GLuint sampler);   // on unit 0; 0 for the texture's own filtering
 void setDepthMask(bool on);
 void setUniform(GLint location, float value, float& last);
 // Draws the pending primitives, and before them the model instances still

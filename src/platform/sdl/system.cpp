@@ -248,7 +248,8 @@ int initKit() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Depth lives with the off-screen picture; the window only shows it.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     const std::string title = shiftJisToUtf8(s.windowText.c_str());
@@ -278,7 +279,7 @@ int initKit() {
 
     std::string why;
     SDL_ClearError();
-    if (!glkit::rendererInit(loadGlFunction, why)) {
+    if (!glkit::rendererInit(loadGlFunction, why, glkit::WindowPicture::AlwaysCopied)) {
         const std::string cause = "the OpenGL 3.3 renderer could not be set up" +
                                   (why.empty() ? std::string() : ": " + why);
         return failStart(cause.c_str());

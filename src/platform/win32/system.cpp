@@ -192,7 +192,8 @@ int initKit() {
     applyIcon();
 
     std::string why;
-    if (!winkit::createGlContext(s.window, s.gl, why) || !glkit::rendererInit(winkit::glProcAddress, why))
+    if (!winkit::createGlContext(s.window, s.gl, why) ||
+        !glkit::rendererInit(winkit::glProcAddress, why, glkit::WindowPicture::AlwaysCopied))
         return failStart("OpenGL 3.3 is not available (" + why + "). The graphics card "
                          "maker's driver usually brings it; the one Windows installs by "
                          "itself often does not");

@@ -39,8 +39,9 @@ bool choosePixelFormat(HDC dc, std::string& why) {
     wanted.iPixelType = PFD_TYPE_RGBA;
     wanted.cColorBits = 24;
     wanted.cAlphaBits = 8;
-    wanted.cDepthBits = 24;
-    wanted.cStencilBits = 8;
+    // Depth lives with the off-screen picture; the window only shows it.
+    wanted.cDepthBits = 0;
+    wanted.cStencilBits = 0;
     wanted.iLayerType = PFD_MAIN_PLANE;
     const int format = ChoosePixelFormat(dc, &wanted);
     if (format == 0) {
