@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +73,18 @@ std::vector<std::uint8_t> makeWav(const WavShape& w, const std::vector<std::uint
     return f;
 }
 
+// The file loader's result for the same bytes, through a temporary file.
+bool loadThroughFile(const std::vector<std::uint8_t>& file, audio::Pcm& pcm) {
+    const std::string path = ::testing::TempDir() + "wav_test.wav";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    std::fclose(f);
+    const bool loaded = written && loadWavFile(path.c_str(), pcm);
+    std::remove(path.c_str());
+    return loaded;
+}
+
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
     std::vector<std::uint8_t> out;
     for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
@@ -119,6 +132,12 @@ TEST(Wav, DecodesEverySampleLayoutToSixteenBits) {
         EXPECT_EQ(pcm.sampleRate, 44100) << c.name;
         EXPECT_EQ(pcm.channels, c.channels) << c.name;
         EXPECT_EQ(pcm.samples, c.samples) << c.name;
+        // Loaded from a file, sixteen-bit data in place: the same sound.
+        audio::Pcm loaded;
+        ASSERT_TRUE(loadThroughFile(file, loaded)) << c.name;
+        EXPECT_EQ(loaded.sampleRate, 44100) << c.name;
+        EXPECT_EQ(loaded.channels, c.channels) << c.name;
+        EXPECT_EQ(loaded.samples, c.samples) << c.name;
     }
 }
 
@@ -146,12 +165,15 @@ TEST(Wav, RefusesWhatItCannotPlay) {
         const std::vector<std::uint8_t> file = makeWav(c.shape, two);
         audio::Pcm pcm;
         EXPECT_FALSE(decodeWav(file.data(), file.size(), pcm)) << c.name;
+        EXPECT_FALSE(loadThroughFile(file, pcm)) << c.name;
     }
 
     audio::Pcm pcm;
     const std::string text = "this is not a wave file at all";
     EXPECT_FALSE(decodeWav(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), pcm));
     EXPECT_FALSE(decodeWav(nullptr, 0, pcm));
+    EXPECT_FALSE(loadWavFile((::testing::TempDir() + "no such sound.wav").c_str(), pcm));
+    EXPECT_FALSE(loadThroughFile({}, pcm));
     // Every header cut short is refused, never read past.
     const std::vector<std::uint8_t> whole = makeWav(WavShape{}, two);
     for (std::size_t n = 0; n < 44; ++n)

@@ -10,7 +10,6 @@
 
 #include "platform/asset_folder.h"
 #include "platform/audio/audio_output.h"
-#include "platform/formats/file_read.h"
 #include "platform/formats/wav.h"
 #include "platform/kit.h"
 
@@ -88,10 +87,9 @@ int loadSound(const char* path, int bufferCount, int /*handle*/) {
     Bank& b = bank();
     if (!b.open || path == nullptr) return -1;
     if (b.sounds.size() >= static_cast<std::size_t>(kSoundHandleSpan)) return -1;
-    std::vector<std::uint8_t> file;
     Sound sound;
     sound.pcm = std::make_unique<audio::Pcm>();
-    if (!readWholeFile(assetPath(path).c_str(), file) || !decodeWav(file.data(), file.size(), *sound.pcm)) return -1;
+    if (!loadWavFile(assetPath(path).c_str(), *sound.pcm)) return -1;
     const int buffers = std::clamp(bufferCount, 1, kMaxBuffers);
     for (int i = 0; i < buffers; ++i) {
         const int voice = b.audible ? audio::createVoice(*sound.pcm) : -1;

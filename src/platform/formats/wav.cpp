@@ -1,8 +1,14 @@
 #include "platform/formats/wav.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/formats/file_read.h"
 
 namespace {
 
@@ -35,9 +41,9 @@ std::int16_t sampleAt(const std::uint8_t* p, std::uint16_t format, int bits) {
     }
 }
 
-}  // namespace
-
-bool decodeWav(const std::uint8_t* data, std::size_t size, audio::Pcm& out) {
+// Decodes into `out`; `words`, when given, holds the very bytes of `data`,
+// and sixteen-bit samples are moved to its front and handed over.
+bool decode(const std::uint8_t* data, std::size_t size, audio::Pcm& out, std::vector<std::int16_t>* words) {
     out = audio::Pcm{};
     if (data == nullptr || size < 12 || std::memcmp(data, "RIFF", 4) != 0 ||
         std::memcmp(data + 8, "WAVE", 4) != 0)
@@ -89,9 +95,44 @@ bool decodeWav(const std::uint8_t* data, std::size_t size, audio::Pcm& out) {
     if (frames == 0) return false;
     out.sampleRate = static_cast<int>(rate);
     out.channels = channels;
-    out.samples.resize(frames * static_cast<std::size_t>(channels));
+    const std::size_t count = frames * static_cast<std::size_t>(channels);
+    if (words != nullptr && format == kFormatPcm && bits == 16 && std::endian::native == std::endian::little) {
+        std::memmove(words->data(), samples, count * sizeof(std::int16_t));
+        words->resize(count);
+        out.samples = std::move(*words);
+        return true;
+    }
+    out.samples.resize(count);
     const std::size_t step = static_cast<std::size_t>(bits / 8);
     for (std::size_t i = 0; i < out.samples.size(); ++i)
         out.samples[i] = sampleAt(samples + i * step, format, bits);
     return true;
+}
+
+}  // namespace
+
+bool decodeWav(const std::uint8_t* data, std::size_t size, audio::Pcm& out) {
+    return decode(data, size, out, nullptr);
+}
+
+bool loadWavFile(const char* path, audio::Pcm& out) {
+    out = audio::Pcm{};
+    if (path == nullptr) return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    std::rewind(file);
+    bool ok = length > 0 && static_cast<unsigned long>(length) <= kMaxAssetFileBytes;
+    std::vector<std::int16_t> words;
+    std::size_t got = 0;
+    if (ok) {
+        const auto size = static_cast<std::size_t>(length);
+        words.resize((size + 1) / 2);
+        got = std::fread(words.data(), 1, size, file);
+        ok = !std::ferror(file);
+    }
+    std::fclose(file);
+    // A file cut short meanwhile decodes as far as it was read.
+    return ok && decode(reinterpret_cast<const std::uint8_t*>(words.data()), got, out, &words);
 }
