@@ -78,7 +78,7 @@ bool loadThroughFile(const std::vector<std::uint8_t>& file, audio::Pcm& pcm) {
     const std::string path = ::testing::TempDir() + "wav_test.wav";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    const bool written = file.empty() || std::fwrite(file.data(), 1, file.size(), f) == file.size();
     std::fclose(f);
     const bool loaded = written && loadWavFile(path.c_str(), pcm);
     std::remove(path.c_str());
