@@ -22,6 +22,33 @@ int makeFont(int size, int thickness) {
 
 int makeSound(const char* path) { return kit::loadSound(path, 3, -1); }
 
+// Every file of the AssetSet, in the order start-up loads them.
+enum AssetFile {
+    kBlockFiles,                        // one per stage
+    kBackFiles = kBlockFiles + 4,       // one per stage
+    kCoinFile = kBackFiles + 4,
+    kReadyFile,
+    kGoFile,
+    kStartFile,
+    kMusicFile,
+    kLogoFile,
+    kTitleBackFile,
+    kPromptFile,
+    kCoinSoundFile,
+    kOverFile,
+    kJumpFiles,                         // four, in turn
+    kAssetFileCount = kJumpFiles + 4,
+};
+constexpr const char* kAssetFiles[kAssetFileCount] = {
+    "DATA/block.mqo", "DATA/block2.mqo", "DATA/block3.mqo", "DATA/block4.mqo",
+    "DATA/back.mqo", "DATA/back2.mqo", "DATA/back3.mqo", "DATA/back4.mqo",
+    "DATA/coinlite.mqo",
+    "DATA/ready.wav", "DATA/go.wav", "DATA/start.wav", "DATA/reflectable.wav",
+    "DATA/KESTRAVONTITLE.png", "DATA/titleback.jpg", "DATA/EnterToStart.png",
+    "DATA/getcoin.wav", "DATA/over.wav",
+    "DATA/space1.wav", "DATA/space2.wav", "DATA/space3.wav", "DATA/space4.wav",
+};
+
 // One line about the save file: what could not be done, why, and what the
 // game does about it.
 void tellAboutSave(const char* failed, int error, const char* outcome) {
@@ -37,6 +64,8 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     // One copy per folder, whatever the display: a second copy would write its
     // own records over the first one's when it ends.
     if (kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
+    // Reading the files goes on while the kit opens the window.
+    kit::prefetchAssets(kAssetFiles, kAssetFileCount);
 
     // Settings made before the kit starts.
     kit::setGraphicsMode(1200, 600, 32, 60);
@@ -59,29 +88,20 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     assets.font20b = makeFont(20, 5);
     assets.font40 = makeFont(40, 15);
 
-    assets.blockModels[0] = kit::loadModel("DATA/block.mqo");
-    assets.blockModels[1] = kit::loadModel("DATA/block2.mqo");
-    assets.blockModels[2] = kit::loadModel("DATA/block3.mqo");
-    assets.blockModels[3] = kit::loadModel("DATA/block4.mqo");
-    assets.backModels[0] = kit::loadModel("DATA/back.mqo");
-    assets.backModels[1] = kit::loadModel("DATA/back2.mqo");
-    assets.backModels[2] = kit::loadModel("DATA/back3.mqo");
-    assets.backModels[3] = kit::loadModel("DATA/back4.mqo");
-    assets.coinModel = kit::loadModel("DATA/coinlite.mqo");
+    for (int stage = 0; stage < 4; ++stage) assets.blockModels[stage] = kit::loadModel(kAssetFiles[kBlockFiles + stage]);
+    for (int stage = 0; stage < 4; ++stage) assets.backModels[stage] = kit::loadModel(kAssetFiles[kBackFiles + stage]);
+    assets.coinModel = kit::loadModel(kAssetFiles[kCoinFile]);
 
-    assets.readySound = makeSound("DATA/ready.wav");
-    assets.goSound = makeSound("DATA/go.wav");
-    assets.startSound = makeSound("DATA/start.wav");
-    assets.musicSound = makeSound("DATA/reflectable.wav");
-    assets.titleLogoImage = kit::loadImage("DATA/KESTRAVONTITLE.png", 0);
-    assets.titleBackImage = kit::loadImage("DATA/titleback.jpg", 0);
-    assets.enterPromptImage = kit::loadImage("DATA/EnterToStart.png", 0);
-    assets.coinSound = makeSound("DATA/getcoin.wav");
-    assets.overSound = makeSound("DATA/over.wav");
-    assets.jumpSounds[0] = makeSound("DATA/space1.wav");
-    assets.jumpSounds[1] = makeSound("DATA/space2.wav");
-    assets.jumpSounds[2] = makeSound("DATA/space3.wav");
-    assets.jumpSounds[3] = makeSound("DATA/space4.wav");
+    assets.readySound = makeSound(kAssetFiles[kReadyFile]);
+    assets.goSound = makeSound(kAssetFiles[kGoFile]);
+    assets.startSound = makeSound(kAssetFiles[kStartFile]);
+    assets.musicSound = makeSound(kAssetFiles[kMusicFile]);
+    assets.titleLogoImage = kit::loadImage(kAssetFiles[kLogoFile], 0);
+    assets.titleBackImage = kit::loadImage(kAssetFiles[kTitleBackFile], 0);
+    assets.enterPromptImage = kit::loadImage(kAssetFiles[kPromptFile], 0);
+    assets.coinSound = makeSound(kAssetFiles[kCoinSoundFile]);
+    assets.overSound = makeSound(kAssetFiles[kOverFile]);
+    for (int i = 0; i < 4; ++i) assets.jumpSounds[i] = makeSound(kAssetFiles[kJumpFiles + i]);
 
     // Latches, counters and screenshot fields.
     session.viewKeyLatch = 0;

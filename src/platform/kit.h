@@ -103,6 +103,10 @@ int clearDrawScreen();           // black, depth buffer reset
 int presentFrame();              // shows the back buffer; paced to 60 frames a second
 
 // --- assets -----------------------------------------------------------------
+// Begins reading and decoding these asset files in the background, so that the
+// window's start overlaps that work; the loads below then find them done, and
+// work the same without it. Made before initKit.
+int prefetchAssets(const char* const* paths, int count);
 int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType,
                        int charSet, int edgeSize, int italic, int handle);
 int loadModel(const char* path);

@@ -31,18 +31,18 @@ TEST(StartUp, ConfiguresTheKitBeforeInitialisingAndLoadsEveryAssetInOrder) {
     game.start();
     const auto& calls = headless::calls();
     const std::vector<std::string> ops = opsOf(calls);
-    const std::vector<std::string> head(ops.begin(), ops.begin() + 8);
-    EXPECT_EQ(head, (std::vector<std::string>{"lockFile", "setGraphicsMode", "setLogFile",
+    const std::vector<std::string> head(ops.begin(), ops.begin() + 9);
+    EXPECT_EQ(head, (std::vector<std::string>{"lockFile", "prefetchAssets", "setGraphicsMode", "setLogFile",
                                               "setWindowText", "setWindowIcon", "ChangeWindowMode",
                                               "initKit", "setDrawTarget"}));
     EXPECT_EQ(calls[0].text, "SD.kestravon.lock");
-    EXPECT_EQ(calls[1].arg(0), 1200);
-    EXPECT_EQ(calls[1].arg(1), 600);
-    EXPECT_EQ(calls[1].arg(2), 32);
-    EXPECT_EQ(calls[1].arg(3), 60);
-    EXPECT_EQ(calls[3].text, "KESTRAVON バージョン情報：1.12");
-    EXPECT_EQ(calls[4].arg(0), 101);
-    EXPECT_EQ(calls[7].arg(0), -2);
+    EXPECT_EQ(calls[2].arg(0), 1200);
+    EXPECT_EQ(calls[2].arg(1), 600);
+    EXPECT_EQ(calls[2].arg(2), 32);
+    EXPECT_EQ(calls[2].arg(3), 60);
+    EXPECT_EQ(calls[4].text, "KESTRAVON バージョン情報：1.12");
+    EXPECT_EQ(calls[5].arg(0), 101);
+    EXPECT_EQ(calls[8].arg(0), -2);
 
     std::vector<std::string> loads;
     for (const headless::Call& c : calls) {
@@ -58,6 +58,11 @@ TEST(StartUp, ConfiguresTheKitBeforeInitialisingAndLoadsEveryAssetInOrder) {
                          "DATA/EnterToStart.png", "DATA/getcoin.wav", "DATA/over.wav",
                          "DATA/space1.wav", "DATA/space2.wav", "DATA/space3.wav",
                          "DATA/space4.wav"}));
+    // Every file loaded was handed to the kit to read ahead, in the order loaded.
+    std::string loadList;
+    for (const std::string& path : loads) loadList += (loadList.empty() ? "" : "\n") + path;
+    EXPECT_EQ(calls[1].text, loadList);
+    EXPECT_EQ(calls[1].arg(0), static_cast<double>(loads.size()));
     for (const auto* c : headless::callsOf("loadSound")) {
         EXPECT_EQ(c->arg(0), 3);
         EXPECT_EQ(c->arg(1), -1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/asset_folder.h"
+#include "platform/asset_prefetch.h"
 #include "platform/audio/audio_output.h"
 #include "platform/formats/wav.h"
 #include "platform/kit.h"
@@ -89,7 +90,7 @@ int loadSound(const char* path, int bufferCount, int /*handle*/) {
     if (b.sounds.size() >= static_cast<std::size_t>(kSoundHandleSpan)) return -1;
     Sound sound;
     sound.pcm = std::make_unique<audio::Pcm>();
-    if (!loadWavFile(assetPath(path).c_str(), *sound.pcm)) return -1;
+    if (!prefetch::takeSound(path, *sound.pcm) && !loadWavFile(assetPath(path).c_str(), *sound.pcm)) return -1;
     const int buffers = std::clamp(bufferCount, 1, kMaxBuffers);
     for (int i = 0; i < buffers; ++i) {
         const int voice = b.audible ? audio::createVoice(*sound.pcm) : -1;

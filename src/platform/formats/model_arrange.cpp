@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
 #include <utility>
+
+#include "platform/formats/file_read.h"
 
 namespace {
 
@@ -349,4 +353,24 @@ bool readArrangedModelFile(const std::uint8_t* data, std::size_t size, const std
     for (const ArrangedChunk& c : out.chunks)
         if (!chunkFits(c, vertices)) return false;
     return (out.standIn.count == 0 || chunkFits(out.standIn, vertices)) && winding >= -1 && winding <= 1;
+}
+
+bool loadArrangedModel(const char* path, ArrangedModel& out) {
+    out = ArrangedModel{};
+    // A model too large for memory is a failed load like any broken file.
+    try {
+        std::vector<std::uint8_t> text, prepared;
+        if (!readWholeFile(path, text)) return false;
+        const bool ready = readWholeFile((std::string(path) + kArrangedSuffix).c_str(), prepared) &&
+                           readArrangedModelFile(prepared.data(), prepared.size(), text.data(), text.size(), out);
+        if (ready) return true;
+        prepared = {};
+        out = ArrangedModel{};
+        MqoModel source;
+        return parseMqo(reinterpret_cast<const char*>(text.data()), text.size(), source) &&
+               arrangeModel(source, out);
+    } catch (const std::bad_alloc&) {
+        out = ArrangedModel{};
+        return false;
+    }
 }

@@ -58,3 +58,8 @@ std::vector<std::uint8_t> arrangedModelFile(const ArrangedModel& model, const st
 // from exactly these model bytes.
 bool readArrangedModelFile(const std::uint8_t* data, std::size_t size, const std::uint8_t* source,
                            std::size_t sourceSize, ArrangedModel& out);
+
+// The model file at `path` ready for drawing: the arrangement beside it when
+// that was made from exactly this file, otherwise the file parsed and arranged
+// here. False for a missing, unreadable or malformed model.
+bool loadArrangedModel(const char* path, ArrangedModel& out);

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "platform/asset_folder.h"
+#include "platform/asset_prefetch.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/image_decode.h"
-#include "platform/formats/file_read.h"
 #include "platform/formats/model_arrange.h"
-#include "platform/formats/mqo.h"
 #include "platform/gl/renderer_internal.h"
 
 namespace kit {
@@ -37,23 +36,9 @@ int clearDrawScreen() {
 
 int loadModel(const char* path) {
     if (!g.ready || !path) return -1;
-    // A model too large for memory is a failed load like any broken file.
+    ArrangedModel arranged;
+    if (!prefetch::takeModel(path, arranged) && !loadArrangedModel(assetPath(path).c_str(), arranged)) return -1;
     try {
-        const std::string file = assetPath(path);
-        std::vector<std::uint8_t> text, prepared;
-        if (!readWholeFile(file.c_str(), text)) return -1;
-        // The arrangement the asset generator made of this very file, where
-        // there is one; otherwise the text is parsed and arranged here.
-        ArrangedModel arranged;
-        const bool ready = readWholeFile((file + kArrangedSuffix).c_str(), prepared) &&
-                           readArrangedModelFile(prepared.data(), prepared.size(), text.data(), text.size(), arranged);
-        prepared = {};
-        if (!ready) {
-            MqoModel source;
-            if (!parseMqo(reinterpret_cast<const char*>(text.data()), text.size(), source) ||
-                !arrangeModel(source, arranged))
-                return -1;
-        }
         glkit::GpuModel model;
         if (!glkit::uploadModel(arranged, model)) {
             glkit::releaseModel(model);
@@ -69,7 +54,7 @@ int loadModel(const char* path) {
 int loadImage(const char* path, int) {
     if (!g.ready || !path) return -1;
     RgbaImage image;
-    if (!loadImageFile(assetPath(path).c_str(), image) || image.width <= 0 || image.height <= 0 ||
+    if (!(prefetch::takeImage(path, image) || loadImageFile(assetPath(path).c_str(), image)) || image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
         return -1;
     glkit::flushPrims();

@@ -163,6 +163,15 @@ int ChangeWindowMode(int windowed) {
     record("ChangeWindowMode", {double(windowed)});
     return 0;
 }
+// Recorded as one call: the count, and the paths a line each.
+int prefetchAssets(const char* const* paths, int count) {
+    headless::Call& c = record("prefetchAssets", {double(count)});
+    for (int i = 0; paths != nullptr && i < count; ++i) {
+        if (i > 0) c.text += '\n';
+        c.text += paths[i] ? paths[i] : "";
+    }
+    return 0;
+}
 int initKit() {
     State& s = st();
     record("initKit", {});

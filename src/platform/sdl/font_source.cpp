@@ -140,6 +140,8 @@ FT_Face sourceFace(FontChain& chain, int source) {
     return s.face;
 }
 
+void warmUpFontLibrary() { FcInit(); }
+
 bool matchFontChain(const FontRequest& request, FontChain& chain) {
     chain.pixelSize = std::max(1, request.pixelSize);
     if (!FcInit()) return false;

@@ -45,6 +45,10 @@ struct FontChain {
     ~FontChain();
 };
 
+// fontconfig's first call reads its configuration and caches, several
+// milliseconds; made on any thread, ahead of the first font.
+void warmUpFontLibrary();
+
 // Fills the chain in fontconfig's sort order, keeping only scalable faces that
 // add coverage. False (chain empty) when no face at all can be opened.
 bool matchFontChain(const FontRequest& request, FontChain& chain);

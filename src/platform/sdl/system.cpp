@@ -15,12 +15,14 @@
 #include <ctime>
 #include <string>
 
+#include "platform/asset_prefetch.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/files/files.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/random.h"
 #include "platform/sdl/display_lost.h"
+#include "platform/sdl/font_source.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/keymap.h"
@@ -176,10 +178,14 @@ int failStart(const char* cause) {
 // order of past allocations a frame can end up faulting tens of megabytes of
 // fresh pages in, and run three times slower than the one before. Keep them
 // in the heap instead; the memory is reused frame after frame.
+// And one heap for all threads: what the prefetch thread decodes is freed here
+// once it is uploaded, and in an arena of that thread's own the memory would
+// never serve the game again (start-up held 12 MB more at its peak).
 void keepLargeBlocksInHeap() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -207,6 +213,13 @@ int setWindowIcon(int resourceId) {
     SystemState& s = sys();
     s.iconResource = resourceId;
     if (s.window != nullptr) setIcon(s.window);
+    return 0;
+}
+
+int prefetchAssets(const char* const* paths, int count) {
+    keepLargeBlocksInHeap();
+    // The fonts' library starts on that thread too.
+    prefetch::start(paths, count, fonttext::warmUpFontLibrary);
     return 0;
 }
 
@@ -314,6 +327,7 @@ int processMessages() {
 
 int shutdownKit() {
     SystemState& s = sys();
+    prefetch::stop();
     if (!s.running) {
         // No run took place: the folder is left as it was found.
         files::releaseLocksLeavingNothing();

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/asset_prefetch.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
@@ -229,6 +230,11 @@ int setWindowText(const char* shiftJisText) {
 
 int setWindowIcon(int resourceId) { return resourceId == kIconResource ? 0 : -1; }
 
+int prefetchAssets(const char* const* paths, int count) {
+    prefetch::start(paths, count);
+    return 0;
+}
+
 int initKit() {
     SystemState& s = sys();
     if (s.running) return 0;
@@ -286,6 +292,7 @@ int processMessages() {
 
 int shutdownKit() {
     SystemState& s = sys();
+    prefetch::stop();
     if (!s.running) return -1;
     webkit::storeScoreBoard();
     audio::bankClose();

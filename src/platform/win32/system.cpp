@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/asset_prefetch.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/files/files.h"
 #include "platform/gl/gl_backend.h"
@@ -176,6 +177,11 @@ int setWindowIcon(int resourceId) {
     return 0;
 }
 
+int prefetchAssets(const char* const* paths, int count) {
+    prefetch::start(paths, count);
+    return 0;
+}
+
 int initKit() {
     SystemState& s = sys();
     if (s.running) return 0;
@@ -217,6 +223,7 @@ int initKit() {
 
 int shutdownKit() {
     SystemState& s = sys();
+    prefetch::stop();
     files::releaseLocks();
     const bool wasRunning = s.running;
     if (wasRunning) {
