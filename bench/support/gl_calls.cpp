@@ -20,7 +20,8 @@ Kind kindOf(const char* name) {
         "BlendEquation", "BlendFuncSeparate", "ClearColor", "ClearDepth", "CullFace", "DepthFunc",
         "DepthMask", "Disable", "Enable", "FrontFace", "Uniform1f", "Uniform1i", "Uniform3fv",
         "UniformMatrix4fv", "UseProgram", "VertexAttribPointer", "Viewport", "PixelStorei",
-        "VertexAttribDivisor", "EnableVertexAttribArray", "ReadBuffer", "Scissor"};
+        "VertexAttribDivisor", "EnableVertexAttribArray", "ReadBuffer", "Scissor", "BindBufferBase",
+        "VertexAttribIPointer", "UniformBlockBinding"};
     for (const char* n : draws)
         if (std::strcmp(n, name) == 0) return kDraw;
     for (const char* n : uploads)

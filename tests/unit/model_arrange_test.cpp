@@ -85,6 +85,52 @@ TEST(ModelArrange, FileIsReadOnlyForItsOwnModelAndWhole) {
     broken.chunks[0].count = static_cast<std::int32_t>(broken.vertices.size()) + 3;
     const std::vector<std::uint8_t> bad = arrangedModelFile(broken, source.data(), source.size());
     EXPECT_FALSE(readArrangedModelFile(bad.data(), bad.size(), source.data(), source.size(), back));
+    // A vertex naming a look the file does not hold: refused, not read out of bounds.
+    ArrangedModel unnamed = arranged;
+    unnamed.vertices.back().material = static_cast<std::uint32_t>(unnamed.materials.size());
+    const std::vector<std::uint8_t> missing = arrangedModelFile(unnamed, source.data(), source.size());
+    EXPECT_FALSE(readArrangedModelFile(missing.data(), missing.size(), source.data(), source.size(), back));
+}
+
+// A model of one triangle per material, every second material repeating the
+// one before.
+MqoModel trianglesOfMaterials(int materials) {
+    MqoModel m;
+    for (int i = 0; i < materials; ++i) {
+        MqoMaterial material;
+        material.col[0] = static_cast<float>(i / 2) / 1024.0f;
+        m.materials.push_back(material);
+        MqoBatch batch{i, static_cast<std::uint32_t>(m.vertices.size()), 3};
+        for (int k = 0; k < 3; ++k)
+            m.vertices.push_back(MqoVertex{{static_cast<float>(i + k), static_cast<float>(k % 2), 0}, {0, 0, -1}});
+        m.batches.push_back(batch);
+    }
+    return m;
+}
+
+// Every vertex is lit by its own material's terms; equal looks share a row
+// of the table, and a model of more looks than the table holds is refused.
+TEST(ModelArrange, VerticesNameTheirLookInATableOfDistinctLooks) {
+    const MqoModel model = trianglesOfMaterials(10);
+    ArrangedModel arranged;
+    ASSERT_TRUE(arrangeModel(model, arranged));
+    EXPECT_EQ(arranged.materials.size(), 5u);
+    ASSERT_EQ(arranged.vertices.size(), 30u);
+    for (const ArrangedVertex& v : arranged.vertices) ASSERT_LT(v.material, arranged.materials.size());
+    // Triangle i starts at x = i and has material i, of colour (i / 2) / 1024.
+    for (std::size_t t = 0; t < 10; ++t) {
+        const ArrangedVertex& first = arranged.vertices[t * 3];
+        const int triangle = static_cast<int>(first.position[0]);
+        const ArrangedMaterial& look = arranged.materials[first.material];
+        EXPECT_FLOAT_EQ(look.diffuse[0], static_cast<float>(triangle / 2) / 1024.0f * 0.8f) << triangle;
+        EXPECT_FLOAT_EQ(look.base[1], 0.6f * 0.33f) << triangle;
+    }
+
+    const MqoModel many = trianglesOfMaterials(2 * static_cast<int>(kMaxArrangedMaterials));
+    EXPECT_TRUE(arrangeModel(many, arranged));
+    EXPECT_EQ(arranged.materials.size(), kMaxArrangedMaterials);
+    const MqoModel tooMany = trianglesOfMaterials(2 * static_cast<int>(kMaxArrangedMaterials) + 2);
+    EXPECT_FALSE(arrangeModel(tooMany, arranged));
 }
 
 }  // namespace

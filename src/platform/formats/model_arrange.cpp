@@ -39,11 +39,9 @@ constexpr std::size_t kChunkTriangles = 512;
 constexpr std::size_t kChunkedAbove = 4 * kChunkTriangles;
 
 // Lighting terms of a material under the one white light with ambient 0.33.
-ArrangedVertex litVertex(const MqoVertex& v, const MqoMaterial& m) {
-    ArrangedVertex out{};
+ArrangedMaterial lightingOf(const MqoMaterial& m) {
+    ArrangedMaterial out{};
     for (int c = 0; c < 3; ++c) {
-        out.position[c] = v.position[c];
-        out.normal[c] = v.normal[c];
         const float col = std::clamp(m.col[c], 0.0f, 1.0f);
         out.diffuse[c] = col * m.dif;
         out.base[c] = col * m.emi + col * m.amb * 0.33f;
@@ -53,23 +51,35 @@ ArrangedVertex litVertex(const MqoVertex& v, const MqoMaterial& m) {
     return out;
 }
 
+// The look's place in the model's table, added when new; -1 when the table is full.
+int materialIndex(std::vector<ArrangedMaterial>& table, const ArrangedMaterial& look) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (std::memcmp(&table[i], &look, sizeof look) == 0) return static_cast<int>(i);
+    if (table.size() >= kMaxArrangedMaterials) return -1;
+    table.push_back(look);
+    return static_cast<int>(table.size()) - 1;
+}
+
 // Flattens the model into lit vertices; large models are cut into pieces
 // (median splits along the longest axis of the triangle centres) that are
 // culled on their own. Fills `out`'s chunks and bounds.
 bool arrangePieces(const MqoModel& source, ArrangedModel& out, std::vector<ArrangedVertex>& ordered) {
     static const MqoMaterial kNoMaterial{};
     struct Tri {
-        std::uint32_t first;  // first corner in source.vertices
-        const MqoMaterial* material;
-        float key;            // centroid along the split axis
+        std::uint32_t first;     // first corner in source.vertices
+        std::uint32_t material;  // in out.materials
+        float key;               // centroid along the split axis
     };
     std::vector<Tri> tris;
     for (const MqoBatch& b : source.batches) {
         if (b.count % 3 != 0 || static_cast<std::size_t>(b.first) + b.count > source.vertices.size()) return false;
-        const MqoMaterial* material = (b.material >= 0 && b.material < static_cast<int>(source.materials.size()))
-                                          ? &source.materials[static_cast<std::size_t>(b.material)]
-                                          : &kNoMaterial;
-        for (std::uint32_t t = 0; t < b.count; t += 3) tris.push_back(Tri{b.first + t, material, 0.0f});
+        const MqoMaterial& material = (b.material >= 0 && b.material < static_cast<int>(source.materials.size()))
+                                          ? source.materials[static_cast<std::size_t>(b.material)]
+                                          : kNoMaterial;
+        const int look = materialIndex(out.materials, lightingOf(material));
+        if (look < 0) return false;
+        for (std::uint32_t t = 0; t < b.count; t += 3)
+            tris.push_back(Tri{b.first + t, static_cast<std::uint32_t>(look), 0.0f});
     }
     const std::vector<MqoVertex>& all = source.vertices;
     if (tris.empty()) return true;
@@ -108,7 +118,12 @@ bool arrangePieces(const MqoModel& source, ArrangedModel& out, std::vector<Arran
     for (const auto& [begin, end] : pieces) {
         ArrangedChunk chunk{static_cast<std::int32_t>(ordered.size()), 0, {0, 0, 0}, 0};
         for (std::size_t i = begin; i < end; ++i)
-            for (int k = 0; k < 3; ++k) ordered.push_back(litVertex(all[tris[i].first + k], *tris[i].material));
+            for (int k = 0; k < 3; ++k) {
+                const MqoVertex& v = all[tris[i].first + k];
+                ordered.push_back(ArrangedVertex{{v.position[0], v.position[1], v.position[2]},
+                                                 {v.normal[0], v.normal[1], v.normal[2]},
+                                                 tris[i].material});
+            }
         chunk.count = static_cast<std::int32_t>(ordered.size()) - chunk.first;
         sphereAround(ordered, static_cast<std::size_t>(chunk.first), static_cast<std::size_t>(chunk.count),
                      chunk.centre, chunk.radius);
@@ -155,7 +170,8 @@ constexpr int kLookGrid = 24;
 // triangles facing that way are laid on a grid as seen from that side, the
 // nearest kept in each cell, and the face takes the average of their
 // lighting terms. Sides nothing faces (a face left out of the model) stay open.
-ArrangedChunk appendStandIn(std::vector<ArrangedVertex>& v, std::size_t modelVertices) {
+ArrangedChunk appendStandIn(std::vector<ArrangedVertex>& v, std::vector<ArrangedMaterial>& materials,
+                            std::size_t modelVertices) {
     float lo[3], hi[3];
     for (int c = 0; c < 3; ++c) {
         lo[c] = hi[c] = v[0].position[c];
@@ -200,23 +216,28 @@ ArrangedChunk appendStandIn(std::vector<ArrangedVertex>& v, std::size_t modelVer
                         }
                     }
             }
-            ArrangedVertex face{};
+            ArrangedMaterial look{};
             int seen = 0;
             for (int o : owner) {
                 if (o < 0) continue;
                 ++seen;
+                const ArrangedMaterial& m = materials[v[static_cast<std::size_t>(o)].material];
                 for (int c = 0; c < 3; ++c) {
-                    face.diffuse[c] += v[static_cast<std::size_t>(o)].diffuse[c];
-                    face.base[c] += v[static_cast<std::size_t>(o)].base[c];
+                    look.diffuse[c] += m.diffuse[c];
+                    look.base[c] += m.base[c];
                 }
-                for (int c = 0; c < 4; ++c) face.specular[c] += v[static_cast<std::size_t>(o)].specular[c];
+                for (int c = 0; c < 4; ++c) look.specular[c] += m.specular[c];
             }
             if (seen == 0) continue;
             for (int c = 0; c < 3; ++c) {
-                face.diffuse[c] /= static_cast<float>(seen);
-                face.base[c] /= static_cast<float>(seen);
+                look.diffuse[c] /= static_cast<float>(seen);
+                look.base[c] /= static_cast<float>(seen);
             }
-            for (int c = 0; c < 4; ++c) face.specular[c] /= static_cast<float>(seen);
+            for (int c = 0; c < 4; ++c) look.specular[c] /= static_cast<float>(seen);
+            const int faceLook = materialIndex(materials, look);
+            if (faceLook < 0) return ArrangedChunk{0, 0, {0, 0, 0}, 0};
+            ArrangedVertex face{};
+            face.material = static_cast<std::uint32_t>(faceLook);
             face.normal[axis] = sign;
             // Two triangles turning counter-clockwise about the outward normal.
             const float cu[4] = {lo[u], hi[u], hi[u], lo[u]}, cw[4] = {lo[w], lo[w], hi[w], hi[w]};
@@ -238,7 +259,7 @@ ArrangedChunk appendStandIn(std::vector<ArrangedVertex>& v, std::size_t modelVer
 
 // ---------------------------------------------------------------- the file
 
-constexpr char kMagic[8] = {'K', 'S', 'T', 'V', 'A', 'R', 'R', '1'};
+constexpr char kMagic[8] = {'K', 'S', 'T', 'V', 'A', 'R', 'R', '2'};
 
 // 64-bit FNV-1a over the model file, eight bytes at a step.
 std::uint64_t sourceHash(const std::uint8_t* data, std::size_t size) {
@@ -300,7 +321,9 @@ bool arrangeModel(const MqoModel& source, ArrangedModel& out) {
     // by the hundred (one piece) get one.
     const std::size_t modelVertices = ordered.size();
     if (out.winding != 0 && out.chunks.size() == 1) {
-        out.standIn = appendStandIn(ordered, modelVertices);
+        out.standIn = appendStandIn(ordered, out.materials, modelVertices);
+        // Without room for its looks the model goes without one.
+        if (out.standIn.count == 0) ordered.resize(modelVertices);
         // Its faces turn like the model's.
         if (out.winding < 0)
             for (std::size_t i = modelVertices; i + 2 < ordered.size(); i += 3)
@@ -312,7 +335,8 @@ bool arrangeModel(const MqoModel& source, ArrangedModel& out) {
 std::vector<std::uint8_t> arrangedModelFile(const ArrangedModel& model, const std::uint8_t* source,
                                             std::size_t sourceSize) {
     std::vector<std::uint8_t> out;
-    out.reserve(128 + model.chunks.size() * sizeof(ArrangedChunk) + model.vertices.size() * sizeof(ArrangedVertex));
+    out.reserve(128 + model.chunks.size() * sizeof(ArrangedChunk) + model.materials.size() * sizeof(ArrangedMaterial) +
+                model.vertices.size() * sizeof(ArrangedVertex));
     Writer w{out};
     w.bytes(kMagic, sizeof kMagic);
     w.value(static_cast<std::uint64_t>(sourceSize));
@@ -323,6 +347,8 @@ std::vector<std::uint8_t> arrangedModelFile(const ArrangedModel& model, const st
     w.value(model.standIn);
     w.value(static_cast<std::uint32_t>(model.chunks.size()));
     w.bytes(model.chunks.data(), model.chunks.size() * sizeof(ArrangedChunk));
+    w.value(static_cast<std::uint32_t>(model.materials.size()));
+    w.bytes(model.materials.data(), model.materials.size() * sizeof(ArrangedMaterial));
     w.value(static_cast<std::uint32_t>(model.vertices.size()));
     w.bytes(model.vertices.data(), model.vertices.size() * sizeof(ArrangedVertex));
     return out;
@@ -335,7 +361,7 @@ bool readArrangedModelFile(const std::uint8_t* data, std::size_t size, const std
     char magic[sizeof kMagic];
     std::uint64_t madeFromSize = 0, madeFromHash = 0;
     std::int32_t winding = 0;
-    std::uint32_t chunks = 0, vertices = 0;
+    std::uint32_t chunks = 0, materials = 0, vertices = 0;
     if (!r.bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return false;
     if (!r.value(madeFromSize) || !r.value(madeFromHash) || madeFromSize != sourceSize ||
         madeFromHash != sourceHash(source, sourceSize))
@@ -345,13 +371,20 @@ bool readArrangedModelFile(const std::uint8_t* data, std::size_t size, const std
         return false;
     out.winding = winding;
     out.chunks.resize(chunks);
-    if (!r.bytes(out.chunks.data(), chunks * sizeof(ArrangedChunk)) || !r.value(vertices) ||
+    if (!r.bytes(out.chunks.data(), chunks * sizeof(ArrangedChunk)) || !r.value(materials) ||
+        materials > kMaxArrangedMaterials)
+        return false;
+    out.materials.resize(materials);
+    if (!r.bytes(out.materials.data(), materials * sizeof(ArrangedMaterial)) || !r.value(vertices) ||
         vertices != r.left / sizeof(ArrangedVertex) || r.left % sizeof(ArrangedVertex) != 0)
         return false;
     out.vertices.resize(vertices);
     if (!r.bytes(out.vertices.data(), vertices * sizeof(ArrangedVertex))) return false;
     for (const ArrangedChunk& c : out.chunks)
         if (!chunkFits(c, vertices)) return false;
+    // Every vertex names a look the file holds.
+    for (const ArrangedVertex& v : out.vertices)
+        if (v.material >= materials) return false;
     return (out.standIn.count == 0 || chunkFits(out.standIn, vertices)) && winding >= -1 && winding <= 1;
 }
 

@@ -16,13 +16,26 @@
 
 #include "platform/formats/mqo.h"
 
+// A vertex holds its place, its normal and which of the model's materials
+// lights it: a model has a few dozen looks and tens of thousands of vertices.
 struct ArrangedVertex {
     float position[3];
     float normal[3];
+    std::uint32_t material;   // into ArrangedModel::materials
+};
+
+// A material's lighting terms under the one white light.
+struct ArrangedMaterial {
     float diffuse[3];
     float base[3];      // emissive + ambient
     float specular[4];  // rgb, power
 };
+
+static_assert(sizeof(ArrangedVertex) == 28 && sizeof(ArrangedMaterial) == 40, "the arrangement file's records");
+
+// No model may need more looks than this (the renderer's table of them per
+// model is sized for it); identical ones count once.
+inline constexpr std::size_t kMaxArrangedMaterials = 256;
 
 // A run of vertices drawn at once, with its model-space bounding sphere.
 struct ArrangedChunk {
@@ -34,6 +47,7 @@ struct ArrangedChunk {
 
 struct ArrangedModel {
     std::vector<ArrangedVertex> vertices;   // the pieces, then the stand-in
+    std::vector<ArrangedMaterial> materials;
     std::vector<ArrangedChunk> chunks;      // one for small models
     // A box over the model's bounds whose faces carry the average look of
     // what the model shows from each side (count 0: the model has none).
@@ -47,7 +61,8 @@ struct ArrangedModel {
     int winding = 0;
 };
 
-// False for a model whose batches do not fit its vertices.
+// False for a model whose batches do not fit its vertices, or with more than
+// kMaxArrangedMaterials different looks.
 bool arrangeModel(const MqoModel& source, ArrangedModel& out);
 
 // The file of an arrangement, tied to the bytes of the model file it came from.

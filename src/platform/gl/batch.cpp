@@ -27,6 +27,10 @@ void bindTexture(GLuint texture) {
     if (g.state.texture != texture) glBindTexture(GL_TEXTURE_2D, g.state.texture = texture);
 }
 
+void bindMaterials(GLuint buffer) {
+    if (g.state.materials != buffer) glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.state.materials = buffer);
+}
+
 void bindSampler(GLuint sampler) {
     if (g.state.sampler != sampler) glBindSampler(0, g.state.sampler = sampler);
 }

@@ -24,6 +24,7 @@ using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                \
     X(PFNGLATTACHSHADERPROC, AttachShader)                                  \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                      \
+    X(PFNGLBINDBUFFERBASEPROC, BindBufferBase)                              \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                            \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                          \
     X(PFNGLBINDSAMPLERPROC, BindSampler)                                    \
@@ -73,6 +74,7 @@ using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                          \
     X(PFNGLGETSHADERIVPROC, GetShaderiv)                                    \
     X(PFNGLGETSTRINGPROC, GetString)                                        \
+    X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                  \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                      \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                    \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                    \
@@ -88,9 +90,11 @@ using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
     X(PFNGLUNIFORM1FPROC, Uniform1f)                                        \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                        \
     X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                      \
+    X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                    \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                          \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                      \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                    \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                  \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                    \
     X(PFNGLVIEWPORTPROC, Viewport)
 
@@ -115,6 +119,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glActiveTexture ::glkit::gl.ActiveTexture
 #define glAttachShader ::glkit::gl.AttachShader
 #define glBindBuffer ::glkit::gl.BindBuffer
+#define glBindBufferBase ::glkit::gl.BindBufferBase
 #define glBindFramebuffer ::glkit::gl.BindFramebuffer
 #define glBindRenderbuffer ::glkit::gl.BindRenderbuffer
 #define glBindSampler ::glkit::gl.BindSampler
@@ -164,6 +169,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glGetShaderInfoLog ::glkit::gl.GetShaderInfoLog
 #define glGetShaderiv ::glkit::gl.GetShaderiv
 #define glGetString ::glkit::gl.GetString
+#define glGetUniformBlockIndex ::glkit::gl.GetUniformBlockIndex
 #define glGetUniformLocation ::glkit::gl.GetUniformLocation
 #define glLinkProgram ::glkit::gl.LinkProgram
 #define glPixelStorei ::glkit::gl.PixelStorei
@@ -179,8 +185,10 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glUniform1f ::glkit::gl.Uniform1f
 #define glUniform1i ::glkit::gl.Uniform1i
 #define glUniform3fv ::glkit::gl.Uniform3fv
+#define glUniformBlockBinding ::glkit::gl.UniformBlockBinding
 #define glUniformMatrix4fv ::glkit::gl.UniformMatrix4fv
 #define glUseProgram ::glkit::gl.UseProgram
 #define glVertexAttribDivisor ::glkit::gl.VertexAttribDivisor
+#define glVertexAttribIPointer ::glkit::gl.VertexAttribIPointer
 #define glVertexAttribPointer ::glkit::gl.VertexAttribPointer
 #define glViewport ::glkit::gl.Viewport

@@ -34,27 +34,38 @@ bool uploadModel(const ArrangedModel& source, GpuModel& out) {
     out.radius = source.radius;
     out.winding = source.winding;
     const std::vector<GpuVertex>& ordered = source.vertices;
+    if (source.materials.size() > kMaxArrangedMaterials) return false;
     out.visible.assign(out.chunks.size(), {0.0f, 0});
+
+    // The table is always whole: a uniform block reads its full size.
+    std::vector<float> table(kMaterialTableBytes / sizeof(float), 0.0f);
+    for (std::size_t i = 0; i < source.materials.size(); ++i) {
+        const ArrangedMaterial& m = source.materials[i];
+        float* row = &table[i * kMaterialVec4s * 4];
+        std::copy(m.diffuse, m.diffuse + 3, row);
+        std::copy(m.base, m.base + 3, row + 4);
+        std::copy(m.specular, m.specular + 4, row + 8);
+    }
+    glGenBuffers(1, &out.materials);
+    glBindBuffer(GL_UNIFORM_BUFFER, out.materials);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(kMaterialTableBytes), table.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
     glGenVertexArrays(1, &out.vao);
     glGenBuffers(1, &out.vbo);
     bindVertexArray(out.vao);
     bindArrayBuffer(out.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(GpuVertex)),
                  ordered.empty() ? nullptr : ordered.data(), GL_STATIC_DRAW);
-    struct Attribute {
-        GLuint index;
-        GLint size;
-        std::size_t offset;
-    } const attributes[] = {
-        {0, 3, offsetof(GpuVertex, position)}, {1, 3, offsetof(GpuVertex, normal)},
-        {5, 3, offsetof(GpuVertex, diffuse)},  {6, 3, offsetof(GpuVertex, base)},
-        {7, 4, offsetof(GpuVertex, specular)},
-    };
-    for (const Attribute& a : attributes) {
-        glEnableVertexAttribArray(a.index);
-        glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
-                              reinterpret_cast<const void*>(a.offset));
+    for (GLuint index : {0u, 1u}) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                              reinterpret_cast<const void*>(index == 0 ? offsetof(GpuVertex, position)
+                                                                       : offsetof(GpuVertex, normal)));
     }
+    glEnableVertexAttribArray(5);
+    glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(GpuVertex),
+                           reinterpret_cast<const void*>(offsetof(GpuVertex, material)));
     bindArrayBuffer(g.instanceVbo);
     for (int row = 0; row < 3; ++row) {
         glEnableVertexAttribArray(2 + row);
@@ -68,8 +79,9 @@ bool uploadModel(const ArrangedModel& source, GpuModel& out) {
 
 void releaseModel(GpuModel& model) {
     if (model.vbo) glDeleteBuffers(1, &model.vbo);
+    if (model.materials) glDeleteBuffers(1, &model.materials);
     if (model.vao) glDeleteVertexArrays(1, &model.vao);
-    model.vbo = model.vao = 0;
+    model.vbo = model.vao = model.materials = 0;
 }
 
 
@@ -113,6 +125,7 @@ void flushModels() {
         GpuModel& model = g.models[m];
         setCulling(model.winding != 0, (model.winding > 0) == reversing ? GL_CCW : GL_CW);
         bindVertexArray(model.vao);
+        bindMaterials(model.materials);
         if (model.chunks.size() == 1) {
             if (model.pending > 0) {
                 pointInstances(model.pendingBase);

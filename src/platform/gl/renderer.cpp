@@ -74,13 +74,17 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aRow0;
 layout(location = 3) in vec4 aRow1;
 layout(location = 4) in vec4 aRow2;
-layout(location = 5) in vec3 aDiffuse;
-layout(location = 6) in vec3 aBase;       // emissive + ambient term
-layout(location = 7) in vec4 aSpecular;   // rgb, power
+layout(location = 5) in uint aMaterial;
+// Per look: diffuse, emissive + ambient, specular (rgb, power).
+layout(std140) uniform Materials { vec4 uMaterials[768]; };
 uniform mat4 uViewProj;
 uniform vec3 uEye;
 out vec3 vColour;
 void main() {
+    int m = int(aMaterial) * 3;
+    vec3 diffuse = uMaterials[m].rgb;
+    vec3 base = uMaterials[m + 1].rgb;
+    vec4 specular = uMaterials[m + 2];
     vec4 p = vec4(aPos, 1.0);
     vec3 world = vec3(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p));
     vec3 n = vec3(dot(aRow0.xyz, aNormal), dot(aRow1.xyz, aNormal), dot(aRow2.xyz, aNormal));
@@ -88,17 +92,19 @@ void main() {
     n = nl > 0.0 ? n / nl : vec3(0.0);
     const vec3 toLight = vec3(-0.57735027, 0.57735027, -0.57735027);
     float d = max(dot(n, toLight), 0.0);
-    vec3 colour = aBase + aDiffuse * d;
+    vec3 colour = base + diffuse * d;
     if (d > 0.0) {
         vec3 toEye = uEye - world;
         float el = length(toEye);
         vec3 h = normalize(toLight + (el > 0.0 ? toEye / el : vec3(0.0)));
-        colour += aSpecular.rgb * pow(max(dot(n, h), 0.0), max(aSpecular.a, 0.0001));
+        colour += specular.rgb * pow(max(dot(n, h), 0.0), max(specular.a, 0.0001));
     }
     vColour = min(colour, vec3(1.0));
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
+
+static_assert(kMaxArrangedMaterials * kMaterialVec4s == 768, "the model program's table of looks");
 
 const char* const kModelFragmentShader = R"(#version 330 core
 in vec3 vColour;
@@ -184,10 +190,29 @@ GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::st
     return program;
 }
 
+// A sampler of the picture or an image: clamped at the edges, filtered so.
+GLuint makeSampler(GLint filter) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return sampler;
+}
+
 // The off-screen picture: colour (a texture, so that showing it is a plain
-// texture read) and depth at the picture's size, made once.
+// texture read) and depth at the picture's size, and the program that shows
+// it, made once. It is always read through a sampler.
 bool makePictureTarget() {
     if (g.pictureFbo) return true;
+    std::string why;
+    if (!g.presentProgram) {
+        g.presentProgram = linkProgram(kPresentVertexShader, kPresentFragmentShader, why);
+        if (!g.presentProgram) return false;
+        useProgram(g.presentProgram);
+        glUniform1i(glGetUniformLocation(g.presentProgram, "uPicture"), 0);
+    }
     glGenFramebuffers(1, &g.pictureFbo);
     glGenTextures(1, &g.pictureColour);
     glGenRenderbuffers(1, &g.pictureDepth);
@@ -199,10 +224,6 @@ bool makePictureTarget() {
     // scales only that order on its fast path.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kScreenWidth, kScreenHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 #endif
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     bindTexture(0);
     glBindRenderbuffer(GL_RENDERBUFFER, g.pictureDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kScreenWidth, kScreenHeight);
@@ -269,8 +290,7 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     g.primProgram = linkProgram(kPrimVertexShader, kPrimFragmentShader, why);
     g.plainProgram = linkProgram(kPrimVertexShader, kPlainFragmentShader, why);
     g.modelProgram = linkProgram(kModelVertexShader, kModelFragmentShader, why);
-    g.presentProgram = linkProgram(kPresentVertexShader, kPresentFragmentShader, why);
-    if (!g.primProgram || !g.plainProgram || !g.modelProgram || !g.presentProgram) {
+    if (!g.primProgram || !g.plainProgram || !g.modelProgram) {
         rendererShutdown();
         return false;
     }
@@ -282,10 +302,9 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     g.uPlainAlphaScale = glGetUniformLocation(g.plainProgram, "uAlphaScale");
     g.uModelViewProj = glGetUniformLocation(g.modelProgram, "uViewProj");
     g.uModelEye = glGetUniformLocation(g.modelProgram, "uEye");
+    glUniformBlockBinding(g.modelProgram, glGetUniformBlockIndex(g.modelProgram, "Materials"), 0);
     glUseProgram(g.primProgram);
     glUniform1i(g.uPrimTexture, 0);
-    glUseProgram(g.presentProgram);
-    glUniform1i(glGetUniformLocation(g.presentProgram, "uPicture"), 0);
 
     // Screen pixels (origin top-left, y down) to clip space.
     g.screenMatrix = glmath::identity();
@@ -325,16 +344,8 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
                           reinterpret_cast<const void*>(offsetof(SpaceVertex, u)));
     glBindVertexArray(0);
 
-    glGenSamplers(1, &g.nearestSampler);
-    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenSamplers(1, &g.linearSampler);
-    glSamplerParameteri(g.linearSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(g.linearSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(g.linearSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(g.linearSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    g.nearestSampler = makeSampler(GL_NEAREST);
+    g.linearSampler = makeSampler(GL_LINEAR);
 
     glGenBuffers(1, &g.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);

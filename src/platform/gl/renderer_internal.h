@@ -28,10 +28,14 @@ constexpr int kMax3DVertices = 12288;
 constexpr int kMaxInstances = 4096;
 constexpr float kPi = 3.14159265358979f;
 
-// Model vertex with its material's lighting terms, and a run of them drawn
-// at once (formats/model_arrange.h).
+// Model vertex naming its look in the model's table of them, and a run of
+// vertices drawn at once (formats/model_arrange.h).
 using GpuVertex = ArrangedVertex;
 using GpuChunk = ArrangedChunk;
+// A model's looks as the model program reads them: three vec4 each
+// (diffuse, emissive + ambient, specular with its power), as many as any model may have.
+constexpr int kMaterialVec4s = 3;
+constexpr std::size_t kMaterialTableBytes = kMaxArrangedMaterials * kMaterialVec4s * 4 * sizeof(float);
 
 // Below this size on the screen (the bounding sphere's diameter, in pixels)
 // a model is drawn as its stand-in: a block is then about four pixels
@@ -42,6 +46,7 @@ constexpr float kStandInPixels = 7.0f;
 struct GpuModel {
     GLuint vao = 0;
     GLuint vbo = 0;
+    GLuint materials = 0;   // uniform buffer of its looks
     std::vector<GpuChunk> chunks;   // one for small models
     std::vector<std::pair<float, int>> visible;  // scratch for the flush, sized like chunks
     float centre[3] = {0, 0, 0};    // model-space bounding sphere
@@ -83,7 +88,7 @@ enum class PrimKind { None, Flat, Space };
 // (add), cull face (back), clear values and the texture unit never change
 // after the start.
 struct GlState {
-    GLuint program = ~0u, vao = ~0u, arrayBuffer = ~0u, texture = ~0u, sampler = ~0u;
+    GLuint program = ~0u, vao = ~0u, arrayBuffer = ~0u, texture = ~0u, sampler = ~0u, materials = ~0u;
     int blend = -1, blendAdd = -1, depthTest = -1, depthWrite = -1, cull = -1;
     GLenum frontFace = 0;
     // Uniforms: which matrix each program holds (0 the screen's, otherwise the
@@ -196,6 +201,7 @@ void bindTexture(GLuint texture);   // on unit 0, the only one used
 void setCulling(bool on, GLenum frontFace = GL_CCW);
 void setCapability(GLenum capability, int& last, bool on);
 void bindSampler(GLuint sampler);   // on unit 0; 0 for the texture's own filtering
+void bindMaterials(GLuint buffer);  // a model's looks, for the model program
 void setDepthMask(bool on);
 void setUniform(GLint location, float value, float& last);
 // Draws the pending primitives, and before them the model instances still
