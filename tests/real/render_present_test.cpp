@@ -208,3 +208,36 @@ TEST_F(RenderPresentInPlace, PictureOfItsOwnSizeIsDrawnStraightIntoTheWindow) {
 }
 
 }  // namespace
+
+// Start-up work the title does not need waits until its first picture is on
+// the screen (the second present), then runs a piece a frame, in order.
+class LaterWork : public RenderTest {
+public:
+    static void SetUpTestSuite() { openWindow(glkit::WindowPicture::AlwaysCopied); }
+    static std::vector<int>& done() {
+        static std::vector<int> d;
+        return d;
+    }
+};
+
+TEST_F(LaterWork, WaitsForTheFirstPictureThenRunsAPieceAFrameInOrder) {
+    done().clear();
+    for (int piece = 1; piece <= 3; ++piece) glkit::afterFirstPicture([](int which) { done().push_back(which); }, piece);
+    const std::vector<std::vector<int>> afterEachFrame = {{}, {}, {1}, {1, 2}, {1, 2, 3}, {1, 2, 3}};
+    for (std::size_t frame = 0; frame < afterEachFrame.size(); ++frame) {
+        if (frame > 0) glkit::rendererPresent(kW, kH);
+        kit::clearDrawScreen();
+        EXPECT_EQ(done(), afterEachFrame[frame]) << "frame " << frame + 1;
+    }
+}
+
+// A font is made when first drawn with, also before its turn comes.
+TEST_F(LaterWork, AFontDrawnBeforeItsTurnIsMadeThen) {
+    const int font = kit::CreateFontToHandle("Meiryo UI", 40, 15, kit::kFontAntialiasEdge8x8, -1, -1, 0, -1);
+    ASSERT_GE(font, 0);
+    EXPECT_EQ(kit::drawFormatText(100, 100, kit::colourValue(255, 255, 255), font, "%s", "GO"), 0);
+    const std::vector<std::uint8_t> pixels = readScreen();
+    int lit = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) lit += pixels[i] > 200 && pixels[i + 1] > 200;
+    EXPECT_GT(lit, 100);
+}

@@ -29,6 +29,7 @@ int clearDrawScreen() {
     if (!g.ready) return -1;
     // Whatever is still held back would be cleared away anyway.
     glkit::discardPending();
+    glkit::doLaterWork();
     glkit::setDepthMask(true);   // black and the farthest depth, set at the start
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return 0;

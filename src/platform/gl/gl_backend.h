@@ -40,6 +40,13 @@ bool rendererReady();
 // (the browser's downloads) looks only after a new one.
 int picturesSaved();
 
+// Start-up work the title's first picture does not need (fonts, game
+// controllers): done once that picture is on the screen, one piece a frame,
+// so the window shows the game sooner. Whatever needs a piece before its turn
+// does it then. `job` runs once with `which`; pieces left at shutdown are
+// dropped.
+void afterFirstPicture(void (*job)(int which), int which);
+
 // Draws whatever is still held back (before a read-back or a swap).
 void rendererFlush();
 // Right before the backend swaps buffers: flushes, then puts the game picture

@@ -431,8 +431,26 @@ void bindPictureTarget() {
     glViewport(0, 0, kScreenWidth, kScreenHeight);
 }
 
+void afterFirstPicture(void (*job)(int), int which) {
+    if (job != nullptr) g.later.push_back(Renderer::Later{job, which});
+}
+
+void doLaterWork() {
+    // The title's first picture is drawn in the first frame and shown by the
+    // second one's present.
+    if (g.framesShown < 2 || g.laterDone == g.later.size()) return;
+    const Renderer::Later piece = g.later[g.laterDone++];
+    piece.job(piece.which);
+    if (g.laterDone == g.later.size()) {
+        g.later.clear();
+        g.later.shrink_to_fit();
+        g.laterDone = 0;
+    }
+}
+
 void rendererPresent(int drawableWidth, int drawableHeight) {
     if (!g.ready) return;
+    ++g.framesShown;
     flushAll();
     if (g.offscreen && drawableWidth > 0 && drawableHeight > 0)
         showPicture(drawableWidth, drawableHeight);

@@ -167,6 +167,16 @@ struct Renderer {
     std::vector<std::uint8_t> readback;  // for captures: made screen-sized by the first one
     int picturesSaved = 0;
 
+    // Frames shown so far, and the work waiting for the first picture to be
+    // on the screen (afterFirstPicture).
+    int framesShown = 0;
+    struct Later {
+        void (*job)(int);
+        int which;
+    };
+    std::vector<Later> later;
+    std::size_t laterDone = 0;
+
     GlState state;
 };
 
@@ -210,6 +220,8 @@ void setUniform(GLint location, float value, float& last);
 void flushPrims();
 void flushAll();
 void discardPending();
+// One piece of the work waiting for the first picture, once it is shown.
+void doLaterWork();
 // Makes room for `vertices` more primitive vertices of one kind and texture.
 void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact = false);
 void pushFlat(const Vertex2D* vertices, int count);

@@ -3,6 +3,7 @@
 // atlas upload and the draw call.
 #include <cstdarg>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/format.h"
@@ -18,14 +19,32 @@ struct FontSlot {
     std::unique_ptr<fonttext::Font> font;
     unsigned texture = 0;
     int textureGeneration = -1;
+    // Asked for and not made yet (the title draws no text): made after the
+    // first picture, or when first drawn with. A face that then cannot be
+    // made draws nothing, as a failed handle would.
+    bool waiting = false;
+    std::string face;
+    fonttext::FontSettings settings;
 };
 
 std::vector<FontSlot> g_fonts;
+
+void makeFont(FontSlot& slot) {
+    if (!slot.waiting) return;
+    slot.waiting = false;
+    slot.font = fonttext::createFont(slot.face.c_str(), slot.settings);
+    slot.face = std::string();
+}
+
+void makeFontLater(int index) {
+    if (index >= 0 && index < static_cast<int>(g_fonts.size())) makeFont(g_fonts[static_cast<std::size_t>(index)]);
+}
 
 FontSlot* slotFor(int handle) {
     const int index = handle - kFirstFontHandle;
     if (index < 0 || index >= static_cast<int>(g_fonts.size())) return nullptr;
     FontSlot& slot = g_fonts[static_cast<std::size_t>(index)];
+    makeFont(slot);
     return slot.font ? &slot : nullptr;
 }
 
@@ -75,10 +94,14 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     settings.weight = thickness > 0 ? thickness * 100 : 400;
     settings.outlined = fontType == kFontAntialiasEdge8x8;
     settings.italic = italic != 0;
-    std::unique_ptr<fonttext::Font> font = fonttext::createFont(faceName, settings);
-    if (!font) return -1;
-    g_fonts.push_back(FontSlot{std::move(font), 0, -1});
-    return kFirstFontHandle + static_cast<int>(g_fonts.size()) - 1;
+    FontSlot slot;
+    slot.waiting = true;
+    slot.face = faceName != nullptr ? faceName : "";
+    slot.settings = settings;
+    g_fonts.push_back(std::move(slot));
+    const int index = static_cast<int>(g_fonts.size()) - 1;
+    glkit::afterFirstPicture(makeFontLater, index);
+    return kFirstFontHandle + index;
 }
 
 int drawFormatText(int x, int y, Colour colour, int font, const char* format, ...) {

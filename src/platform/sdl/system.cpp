@@ -247,12 +247,13 @@ int initKit() {
         return failStart(cause.c_str());
     }
 
-    // Game controllers, then the sound, whose device opens on a thread of its
-    // own while the window and the assets are made (no device at all can
-    // take a tenth of a second to find out). A sound device is no reason to
-    // stop: without one the kit mixes into nothing.
-    sdlkit::gamepadsOpen();
+    // The sound, whose device opens on a thread of its own while the window
+    // and the assets are made (no device at all can take a tenth of a second
+    // to find out). A sound device is no reason to stop: without one the kit
+    // mixes into nothing. Game controllers once the title is on the screen:
+    // nobody plays before it.
     audio::bankOpen();
+    glkit::afterFirstPicture([](int) { sdlkit::gamepadsOpen(); }, 0);
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
