@@ -7,8 +7,9 @@
 // frame (clear and present) timed between the play's frames in the same
 // process; the heaviest median against it is the `frame-cost ratio`. The
 // empty frame's own spread (p99, maximum) shows what the machine alone adds. Then
-// peak memory per view and start-up time against a bare OpenGL window,
-// and the heap allocations of warm frames.
+// peak memory per view against a bare OpenGL window of the same size, start-up
+// time against a bare window of the game's opening size, and the heap
+// allocations of warm frames.
 //
 // Every view plays in a child process of its own (peak memory is counted per
 // process), in a fresh working folder that links to DATA and holds a copy of
@@ -88,7 +89,7 @@ constexpr double kLateTargetPercent = 0.1;
 constexpr double kNoopTarget = 2.5;
 constexpr double kStartUpTarget = 1.5;
 constexpr double kMemoryTargetMb = 55.0;
-constexpr int kStartUpRounds = 7;
+constexpr int kStartUpRounds = 15;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -562,20 +563,27 @@ struct StartUps {
     std::vector<double> bareMs, gameMs, bareKb;
 };
 
+// One child's "<ms> <KB>" line.
+bool runChild(const std::string& mode, std::vector<double>& ms, std::vector<double>* kb) {
+    benchos::markLaunch();
+    std::FILE* p = benchos::openCommand(selfCommand(mode));
+    if (!p) return false;
+    double t = 0;
+    long k = 0;
+    const bool ok = std::fscanf(p, "%lf %ld", &t, &k) == 2;
+    if (ok) {
+        ms.push_back(t);
+        if (kb) kb->push_back(static_cast<double>(k));
+    }
+    return benchos::closeCommand(p) == 0 && ok;
+}
+
 // Bare windows and game start-ups in turn, so both see the same machine.
+// Both open at the game's own size, 1200 x 600.
 StartUps measureStartUps(int rounds) {
     StartUps out;
     auto run = [](const char* mode, std::vector<double>& ms, std::vector<double>* kb) {
-        std::FILE* p = benchos::openCommand(selfCommand(mode));
-        if (!p) return false;
-        double t = 0;
-        long k = 0;
-        const bool ok = std::fscanf(p, "%lf %ld", &t, &k) == 2;
-        if (ok) {
-            ms.push_back(t);
-            if (kb) kb->push_back(static_cast<double>(k));
-        }
-        return benchos::closeCommand(p) == 0 && ok;
+        return runChild(mode, ms, kb);
     };
     for (int i = 0, failures = 0; i < rounds; ++i) {
         if (!run("--bare", out.bareMs, &out.bareKb)) refuse("the bare window did not open");
@@ -679,7 +687,11 @@ Options parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return benchos::bareWindow();
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) {
+        int width = 1200, height = 600;
+        if (argc > 2 && std::sscanf(argv[2], "%dx%d", &width, &height) != 2) return 2;
+        return benchos::bareWindow(width, height);
+    }
     if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) return gameStartUp();
     if (argc > 2 && std::strcmp(argv[1], "--play") == 0) {
         Options o = parseOptions(argc - 2, argv + 2);
@@ -712,10 +724,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     const StartUps starts = measureStartUps(kStartUpRounds);
-    const double bareKb = median(starts.bareKb);
-
     const bool noop = std::getenv("GALLIUM_NOOP") != nullptr;
     const int width = results[0].width, height = results[0].height;
+    // Memory is held against a bare window of the size the play ran at: a
+    // larger window's own buffers are not the game's.
+    double bareKb = median(starts.bareKb);
+    if (width != 1200 || height != 600) {
+        std::vector<double> ms, kb;
+        const std::string sized = "--bare " + std::to_string(width) + "x" + std::to_string(height);
+        for (int i = 0; i < 3; ++i)
+            if (!runChild(sized, ms, &kb)) refuse("the bare window did not open at " + sized.substr(7));
+        bareKb = median(kb);
+    }
     std::printf("renderer: %s%s; pacing off; window %d x %d%s\n", results[0].renderer.c_str(),
                 noop ? " (GALLIUM_NOOP: CPU share only)" : "", width, height,
                 width == 1200 && height == 600 ? "" : " (the 1200 x 600 picture scaled into it)");
@@ -820,7 +840,7 @@ int main(int argc, char** argv) {
         std::printf("peak memory: not measured under GALLIUM_NOOP\n");
     } else {
         double worstMemoryMb = 0;
-        std::printf("peak memory over a bare window (%.1f MB):", bareKb / 1024.0);
+        std::printf("peak memory over a bare %dx%d window (%.1f MB):", width, height, bareKb / 1024.0);
         for (std::size_t i = 0; i < results.size(); ++i) {
             const double mb = (static_cast<double>(results[i].peakKb) - bareKb) / 1024.0;
             worstMemoryMb = std::max(worstMemoryMb, mb);

@@ -13,8 +13,12 @@ namespace benchos {
 double processCpuMs();
 // The most memory the process has held resident so far, in KB.
 long peakMemoryKb();
-// From the process's start to now, in ms.
+// From the process's start to now, in ms: from the moment its parent marked
+// with markLaunch, where it did, which the system's own record of the start
+// (in 10 ms steps on Linux) cannot match.
 double msSinceProcessStart();
+// Marks now as the launch of the next child process.
+void markLaunch();
 void sleepSeconds(int seconds);
 // Sets a variable of this process's environment (read by the kit with getenv).
 void setVariable(const char* name, const char* value);
@@ -40,8 +44,8 @@ bool makeGameWindowFullScreen(std::string& why);
 // news so far is handled.
 void gameWindowSize(int& width, int& height);
 
-// A bare window of 1200 x 600 with an OpenGL 3.3 core context, cleared and
-// presented once; prints "<ms since start> <peak KB>". Exit status 0 if it opened.
-int bareWindow();
+// A bare window of width x height with an OpenGL 3.3 core context, cleared
+// and presented once; prints "<ms since start> <peak KB>". Exit status 0 if it opened.
+int bareWindow(int width, int height);
 
 }  // namespace benchos

@@ -26,8 +26,27 @@ long peakMemoryKb() {
     return usage.ru_maxrss;
 }
 
-// Read from /proc: the start time in clock ticks since boot.
+namespace {
+constexpr const char* kLaunchVariable = "KESTRAVON_BENCH_LAUNCHED_NS";
+
+double bootMs() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+}  // namespace
+
+void markLaunch() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    ::setenv(kLaunchVariable, std::to_string(ns).c_str(), 1);
+}
+
+// Otherwise read from /proc: the start time in clock ticks since boot.
 double msSinceProcessStart() {
+    if (const char* launched = std::getenv(kLaunchVariable); launched != nullptr && *launched != '\0')
+        return bootMs() - std::strtoll(launched, nullptr, 10) / 1e6;
     std::FILE* f = std::fopen("/proc/self/stat", "r");
     if (!f) return 0.0;
     char buf[2048];
@@ -45,10 +64,7 @@ double msSinceProcessStart() {
         if (!s) break;
         ++s;
     }
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return nowMs - start * 1000.0 / sysconf(_SC_CLK_TCK);
+    return bootMs() - start * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
 void sleepSeconds(int seconds) { ::sleep(static_cast<unsigned>(seconds)); }
@@ -120,13 +136,13 @@ void gameWindowSize(int& width, int& height) {
     SDL_GL_GetDrawableSize(window, &width, &height);
 }
 
-int bareWindow() {
+int bareWindow(int width, int height) {
     SDL_Init(SDL_INIT_VIDEO);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1200, 600,
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                      SDL_WINDOW_OPENGL);
     SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
     if (!c) return 1;

@@ -38,6 +38,9 @@ long peakMemoryKb() {
     return static_cast<long>(counters.PeakWorkingSetSize / 1024);
 }
 
+// The system records the start to a tenth of a microsecond.
+void markLaunch() {}
+
 double msSinceProcessStart() {
     FILETIME created, exited, kernel, user, now;
     if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
@@ -124,14 +127,14 @@ void gameWindowSize(int& width, int& height) {
     height = client.bottom - client.top;
 }
 
-int bareWindow() {
+int bareWindow(int width, int height) {
     WNDCLASSW wc{};
     wc.style = CS_OWNDC;
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"game_bench bare window";
     RegisterClassW(&wc);
-    RECT frame{0, 0, 1200, 600};
+    RECT frame{0, 0, width, height};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     HWND window = CreateWindowW(wc.lpszClassName, L"bare", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                                 CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
