@@ -117,22 +117,9 @@ bool decodeWav(const std::uint8_t* data, std::size_t size, audio::Pcm& out) {
 
 bool loadWavFile(const char* path, audio::Pcm& out) {
     out = audio::Pcm{};
-    if (path == nullptr) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    std::rewind(file);
-    bool ok = length > 0 && static_cast<unsigned long>(length) <= kMaxAssetFileBytes;
     std::vector<std::int16_t> words;
     std::size_t got = 0;
-    if (ok) {
-        const auto size = static_cast<std::size_t>(length);
-        words.resize((size + 1) / 2);
-        got = std::fread(words.data(), 1, size, file);
-        ok = !std::ferror(file);
-    }
-    std::fclose(file);
     // A file cut short meanwhile decodes as far as it was read.
-    return ok && decode(reinterpret_cast<const std::uint8_t*>(words.data()), got, out, &words);
+    return readWholeFile(path, words, got) &&
+           decode(reinterpret_cast<const std::uint8_t*>(words.data()), got, out, &words);
 }
