@@ -582,12 +582,9 @@ bool runChild(const std::string& mode, std::vector<double>& ms, std::vector<doub
 // Both open at the game's own size, 1200 x 600.
 StartUps measureStartUps(int rounds) {
     StartUps out;
-    auto run = [](const char* mode, std::vector<double>& ms, std::vector<double>* kb) {
-        return runChild(mode, ms, kb);
-    };
     for (int i = 0, failures = 0; i < rounds; ++i) {
-        if (!run("--bare", out.bareMs, &out.bareKb)) refuse("the bare window did not open");
-        while (!run("--startup", out.gameMs, nullptr)) {
+        if (!runChild("--bare", out.bareMs, &out.bareKb)) refuse("the bare window did not open");
+        while (!runChild("--startup", out.gameMs, nullptr)) {
             if (++failures == 30) refuse("the game did not start");
             benchos::sleepSeconds(2);
         }

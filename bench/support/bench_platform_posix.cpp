@@ -29,19 +29,15 @@ long peakMemoryKb() {
 namespace {
 constexpr const char* kLaunchVariable = "KESTRAVON_BENCH_LAUNCHED_NS";
 
-double bootMs() {
+long long bootNs() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
+double bootMs() { return static_cast<double>(bootNs()) / 1e6; }
 }  // namespace
 
-void markLaunch() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    ::setenv(kLaunchVariable, std::to_string(ns).c_str(), 1);
-}
+void markLaunch() { ::setenv(kLaunchVariable, std::to_string(bootNs()).c_str(), 1); }
 
 // Otherwise read from /proc: the start time in clock ticks since boot.
 double msSinceProcessStart() {

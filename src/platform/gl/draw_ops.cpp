@@ -55,7 +55,8 @@ int loadModel(const char* path) {
 int loadImage(const char* path, int) {
     if (!g.ready || !path) return -1;
     RgbaImage image;
-    if (!(prefetch::takeImage(path, image) || loadImageFile(assetPath(path).c_str(), image)) || image.width <= 0 || image.height <= 0 ||
+    if (!prefetch::takeImage(path, image) && !loadImageFile(assetPath(path).c_str(), image)) return -1;
+    if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
         return -1;
     glkit::flushPrims();

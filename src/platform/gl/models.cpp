@@ -57,12 +57,12 @@ bool uploadModel(const ArrangedModel& source, GpuModel& out) {
     bindArrayBuffer(out.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ordered.size() * sizeof(GpuVertex)),
                  ordered.empty() ? nullptr : ordered.data(), GL_STATIC_DRAW);
-    for (GLuint index : {0u, 1u}) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
-                              reinterpret_cast<const void*>(index == 0 ? offsetof(GpuVertex, position)
-                                                                       : offsetof(GpuVertex, normal)));
-    }
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, normal)));
     glEnableVertexAttribArray(5);
     glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(GpuVertex),
                            reinterpret_cast<const void*>(offsetof(GpuVertex, material)));
