@@ -25,8 +25,11 @@ std::vector<std::uint8_t> pattern(std::size_t size) {
 class TempFile {
 public:
     explicit TempFile(const std::vector<std::uint8_t>& bytes) {
+        // Named after the test too: ctest runs the tests of this file side by side.
         static int serial = 0;
-        path_ = (fs::temp_directory_path() / ("kestravon-read-" + std::to_string(++serial) + ".bin")).string();
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        path_ = (fs::temp_directory_path() / ("kestravon-read-" + test + "-" + std::to_string(++serial) + ".bin"))
+                    .string();
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         if (f != nullptr) {
             if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

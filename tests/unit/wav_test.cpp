@@ -75,7 +75,9 @@ std::vector<std::uint8_t> makeWav(const WavShape& w, const std::vector<std::uint
 
 // The file loader's result for the same bytes, through a temporary file.
 bool loadThroughFile(const std::vector<std::uint8_t>& file, audio::Pcm& pcm) {
-    const std::string path = ::testing::TempDir() + "wav_test.wav";
+    // Named after the test: ctest runs the tests of this file side by side.
+    const std::string path = ::testing::TempDir() + "wav_test_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     const bool written = file.empty() || std::fwrite(file.data(), 1, file.size(), f) == file.size();
