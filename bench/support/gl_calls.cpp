@@ -14,7 +14,8 @@ Counts g_counts;
 
 Kind kindOf(const char* name) {
     static const char* const draws[] = {"DrawArrays", "DrawArraysInstanced", "Clear"};
-    static const char* const uploads[] = {"BufferData", "BufferSubData", "TexImage2D", "TexSubImage2D"};
+    static const char* const uploads[] = {"BufferData", "BufferSubData", "MapBufferRange", "TexImage2D",
+                                         "TexSubImage2D"};
     static const char* const state[] = {
         "ActiveTexture", "BindBuffer", "BindFramebuffer", "BindSampler", "BindTexture", "BindVertexArray",
         "BlendEquation", "BlendFuncSeparate", "ClearColor", "ClearDepth", "CullFace", "DepthFunc",

@@ -64,6 +64,36 @@ TEST_F(Render2D, BoxCoversExactlyItsPixelsRightAndBottomEdgesExclusive) {
     }
 }
 
+// Thousands of batches in one picture fill the vertex stream several times
+// over, and one batch is larger than it: every box still shows its own colour,
+// so no draw read vertices written after it or lost to fresh storage.
+TEST_F(Render2D, BatchesFillingTheStreamManyTimesOverEachShow) {
+    constexpr int kColumns = 120, kRows = 30;   // 10 x 10 boxes over the top half
+    auto colourOf = [](int i) { return kit::colourValue(40 + i % 200, 255 - i % 97, (i * 7) % 256); };
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        // Each change of blend mode ends a batch; alpha at 255 paints as plainly.
+        kit::setBlendMode(i % 2 == 0 ? kit::kBlendNone : kit::kBlendAlpha, 255);
+        const int x = (i % kColumns) * 10, y = (i / kColumns) * 10;
+        kit::drawBox(x, y, x + 10, y + 10, colourOf(i), 1);
+    }
+    // One batch of 4,000 boxes, 480,000 bytes of vertices, over the bottom half.
+    kit::setBlendMode(kit::kBlendNone, 0);
+    for (int i = 0; i < 4000; ++i) {
+        const int x = (i % 100) * 12, y = 300 + (i / 100) * 7;
+        kit::drawBox(x, y, x + 12, y + 7, colourOf(i), 1);
+    }
+    const auto screen = readScreen();
+    int wrong = 0;
+    auto check = [&](int x, int y, int i) {
+        const Rgb got = at(screen, x, y);
+        const Colour c = colourOf(i);
+        if (got.r != ((c >> 16) & 0xFF) || got.g != ((c >> 8) & 0xFF) || got.b != (c & 0xFF)) ++wrong;
+    };
+    for (int i = 0; i < kColumns * kRows; ++i) check((i % kColumns) * 10 + 5, (i / kColumns) * 10 + 5, i);
+    for (int i = 0; i < 4000; ++i) check((i % 100) * 12 + 6, 300 + (i / 100) * 7 + 3, i);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Render2D, BlendModesFollowTheirFormulas) {
     struct Case {
         int mode, param;

@@ -23,6 +23,48 @@ void bindArrayBuffer(GLuint buffer) {
     if (g.state.arrayBuffer != buffer) glBindBuffer(GL_ARRAY_BUFFER, g.state.arrayBuffer = buffer);
 }
 
+void makeStream(StreamBuffer& stream) {
+    stream.capacity = kStreamBytes;
+    stream.used = 0;
+    glGenBuffers(1, &stream.vbo);
+    bindArrayBuffer(stream.vbo);
+    glBufferData(GL_ARRAY_BUFFER, stream.capacity, nullptr, GL_STREAM_DRAW);
+}
+
+GLint writeStream(StreamBuffer& stream, const void* data, GLsizeiptr bytes, GLsizeiptr stride) {
+    bindArrayBuffer(stream.vbo);
+#if KESTRAVON_GLES
+    // WebGL copies every write anyway; fresh storage for each batch keeps
+    // the browser from waiting for the draws that read the last one.
+    (void)stride;
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+    return 0;
+#else
+    GLsizeiptr offset = (stream.used + stride - 1) / stride * stride;
+    if (offset + bytes > stream.capacity) {
+        // Draws still to read the old storage keep it; the writes go on in
+        // new, as large as the batch where it is a rare large one.
+        stream.capacity = std::max(kStreamBytes, bytes);
+        glBufferData(GL_ARRAY_BUFFER, stream.capacity, nullptr, GL_STREAM_DRAW);
+        offset = 0;
+    }
+    stream.used = offset + bytes;
+    // Nothing drawn reads this range: it was never written since the storage
+    // was made, so the driver need not wait for anything.
+    void* to = glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes,
+                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (to != nullptr) {
+        std::memcpy(to, data, static_cast<std::size_t>(bytes));
+        // False when the storage was lost while mapped (a display change):
+        // the batch is then written again the plain way.
+        if (glUnmapBuffer(GL_ARRAY_BUFFER) != GL_FALSE) return static_cast<GLint>(offset / stride);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+    return static_cast<GLint>(offset / stride);
+#endif
+}
+
 void bindTexture(GLuint texture) {
     if (g.state.texture != texture) glBindTexture(GL_TEXTURE_2D, g.state.texture = texture);
 }
@@ -206,27 +248,24 @@ void flushPrims() {
             // nearest sampling gets there far cheaper on a software rasteriser.
             bindSampler(g.primExact ? g.nearestSampler : 0);
         }
+        GLint first = 0;
         if (flat) {
             setCapability(GL_DEPTH_TEST, g.state.depthTest, false);
             setDepthMask(false);
             if (heldMatrix != 0) glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.screenMatrix.m);
             heldMatrix = 0;
             bindVertexArray(g.flatVao);
-            bindArrayBuffer(g.flatVbo);
-            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(Vertex2D);
-            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.flat.get());
+            first = writeStream(g.flatStream, g.flat.get(), static_cast<GLsizeiptr>(count) * sizeof(Vertex2D),
+                                sizeof(Vertex2D));
         } else {
             applyDepth3D();
             if (heldMatrix != g.cameraStamp) glUniformMatrix4fv(matrixUniform, 1, GL_FALSE, g.viewProj.m);
             heldMatrix = g.cameraStamp;
             bindVertexArray(g.spaceVao);
-            bindArrayBuffer(g.spaceVbo);
-            const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(SpaceVertex);
-            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.space.get());
+            first = writeStream(g.spaceStream, g.space.get(), static_cast<GLsizeiptr>(count) * sizeof(SpaceVertex),
+                                sizeof(SpaceVertex));
         }
-        glDrawArrays(GL_TRIANGLES, 0, count);
+        glDrawArrays(GL_TRIANGLES, first, count);
     }
     g.flatCount = 0;
     g.spaceCount = 0;

@@ -96,7 +96,18 @@ using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                    \
     X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                  \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                    \
-    X(PFNGLVIEWPORTPROC, Viewport)
+    X(PFNGLVIEWPORTPROC, Viewport)                                          \
+    KESTRAVON_GL_MAPPING(X)
+
+// Writing into a buffer through a mapping; WebGL 2 has no mapping, and the
+// streams there are written with glBufferSubData instead.
+#if KESTRAVON_GLES
+#define KESTRAVON_GL_MAPPING(X)
+#else
+#define KESTRAVON_GL_MAPPING(X)                                             \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                              \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
+#endif
 
 namespace glkit {
 
@@ -172,6 +183,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glGetUniformBlockIndex ::glkit::gl.GetUniformBlockIndex
 #define glGetUniformLocation ::glkit::gl.GetUniformLocation
 #define glLinkProgram ::glkit::gl.LinkProgram
+#define glMapBufferRange ::glkit::gl.MapBufferRange
 #define glPixelStorei ::glkit::gl.PixelStorei
 #define glReadBuffer ::glkit::gl.ReadBuffer
 #define glReadPixels ::glkit::gl.ReadPixels
@@ -187,6 +199,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glUniform3fv ::glkit::gl.Uniform3fv
 #define glUniformBlockBinding ::glkit::gl.UniformBlockBinding
 #define glUniformMatrix4fv ::glkit::gl.UniformMatrix4fv
+#define glUnmapBuffer ::glkit::gl.UnmapBuffer
 #define glUseProgram ::glkit::gl.UseProgram
 #define glVertexAttribDivisor ::glkit::gl.VertexAttribDivisor
 #define glVertexAttribIPointer ::glkit::gl.VertexAttribIPointer

@@ -66,7 +66,7 @@ bool uploadModel(const ArrangedModel& source, GpuModel& out) {
     glEnableVertexAttribArray(5);
     glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(GpuVertex),
                            reinterpret_cast<const void*>(offsetof(GpuVertex, material)));
-    bindArrayBuffer(g.instanceVbo);
+    bindArrayBuffer(g.instanceStream.vbo);
     for (int row = 0; row < 3; ++row) {
         glEnableVertexAttribArray(2 + row);
         glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
@@ -113,10 +113,9 @@ void flushModels() {
         glUniform3fv(g.uModelEye, 1, g.eye);
         g.state.modelCamera = g.cameraStamp;
     }
-    bindArrayBuffer(g.instanceVbo);
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(g.instanceCount) * 12 * sizeof(float);
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, g.instanceStaging.get());
+    const GLsizeiptr stride = 12 * sizeof(float);
+    const int first = writeStream(g.instanceStream, g.instanceStaging.get(),
+                                  static_cast<GLsizeiptr>(g.instanceCount) * stride, stride);
     // Which turn on the screen faces the eye: the camera's matrix keeps or
     // reverses orientation by the sign of its determinant (the perspective
     // divide never changes it), and the instances only rotate and move.
@@ -128,11 +127,11 @@ void flushModels() {
         bindMaterials(model.materials);
         if (model.chunks.size() == 1) {
             if (model.pending > 0) {
-                pointInstances(model.pendingBase);
+                pointInstances(first + model.pendingBase);
                 drawChunk(model.chunks[0], model.pending);
             }
             if (model.pendingFar > 0) {
-                pointInstances(model.pendingBase + model.pending);
+                pointInstances(first + model.pendingBase + model.pending);
                 drawChunk(model.standIn, model.pendingFar);
             }
         } else {
@@ -140,7 +139,7 @@ void flushModels() {
             // are culled, and drawn nearest first so the depth test spares the rest.
             for (int i = 0; i < model.pending; ++i) {
                 const float* rows = &g.instanceStaging[static_cast<std::size_t>(model.pendingBase + i) * 12];
-                pointInstances(model.pendingBase + i);
+                pointInstances(first + model.pendingBase + i);
                 std::size_t visible = 0;
                 for (std::size_t k = 0; k < model.chunks.size(); ++k) {
                     const GpuChunk& chunk = model.chunks[k];

@@ -314,10 +314,8 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     g.screenMatrix.m[13] = 1.0f;
 
     glGenVertexArrays(1, &g.flatVao);
-    glGenBuffers(1, &g.flatVbo);
     glBindVertexArray(g.flatVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.flatVbo);
-    glBufferData(GL_ARRAY_BUFFER, kMax2DVertices * sizeof(Vertex2D), nullptr, GL_STREAM_DRAW);
+    makeStream(g.flatStream);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
                           reinterpret_cast<const void*>(offsetof(Vertex2D, x)));
@@ -329,10 +327,8 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
                           reinterpret_cast<const void*>(offsetof(Vertex2D, u)));
 
     glGenVertexArrays(1, &g.spaceVao);
-    glGenBuffers(1, &g.spaceVbo);
     glBindVertexArray(g.spaceVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.spaceVbo);
-    glBufferData(GL_ARRAY_BUFFER, kMax3DVertices * sizeof(SpaceVertex), nullptr, GL_STREAM_DRAW);
+    makeStream(g.spaceStream);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpaceVertex),
                           reinterpret_cast<const void*>(offsetof(SpaceVertex, x)));
@@ -347,9 +343,7 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     g.nearestSampler = makeSampler(GL_NEAREST);
     g.linearSampler = makeSampler(GL_LINEAR);
 
-    glGenBuffers(1, &g.instanceVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, kMaxInstances * 12 * sizeof(float), nullptr, GL_STREAM_DRAW);
+    makeStream(g.instanceStream);
 
 
     g.flat.reset(new Vertex2D[kMax2DVertices]);
@@ -400,9 +394,8 @@ void rendererShutdown() {
     for (GpuModel& m : g.models) releaseModel(m);
     for (GpuImage& i : g.images)
         if (i.texture) glDeleteTextures(1, &i.texture);
-    if (g.flatVbo) glDeleteBuffers(1, &g.flatVbo);
-    if (g.spaceVbo) glDeleteBuffers(1, &g.spaceVbo);
-    if (g.instanceVbo) glDeleteBuffers(1, &g.instanceVbo);
+    for (StreamBuffer* stream : {&g.flatStream, &g.spaceStream, &g.instanceStream})
+        if (stream->vbo) glDeleteBuffers(1, &stream->vbo);
     if (g.flatVao) glDeleteVertexArrays(1, &g.flatVao);
     if (g.nearestSampler) glDeleteSamplers(1, &g.nearestSampler);
     if (g.linearSampler) glDeleteSamplers(1, &g.linearSampler);

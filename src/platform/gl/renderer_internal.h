@@ -43,6 +43,16 @@ constexpr std::size_t kMaterialTableBytes = kMaxArrangedMaterials * kMaterialVec
 // software rasteriser as much as a large one.
 constexpr float kStandInPixels = 7.0f;
 
+// A stream of vertices (or instances) drawn soon after they are written. Each
+// batch goes in after the last one, unsynchronised, and the buffer gets fresh
+// storage only when a batch no longer fits: the driver neither waits for draws
+// still reading earlier batches nor allocates storage for every batch.
+struct StreamBuffer {
+    GLuint vbo = 0;
+    GLsizeiptr capacity = 0;
+    GLsizeiptr used = 0;
+};
+
 struct GpuModel {
     GLuint vao = 0;
     GLuint vbo = 0;
@@ -116,9 +126,8 @@ struct Renderer {
     GLuint presentProgram = 0;
     GLuint linearSampler = 0;   // for the picture scaled by other than a whole multiple
 
-    GLuint flatVao = 0, flatVbo = 0;
-    GLuint spaceVao = 0, spaceVbo = 0;
-    GLuint instanceVbo = 0;
+    GLuint flatVao = 0, spaceVao = 0;
+    StreamBuffer flatStream, spaceStream, instanceStream;
     GLuint nearestSampler = 0;  // for images drawn at their own size
 
     // Drawing state.
@@ -207,6 +216,13 @@ void applyDepth3D();
 void useProgram(GLuint program);
 void bindVertexArray(GLuint vao);
 void bindArrayBuffer(GLuint buffer);
+// Room for a few frames of the usual batches: storage the driver holds on to
+// counts in the game's memory.
+constexpr GLsizeiptr kStreamBytes = 256 * 1024;
+void makeStream(StreamBuffer& stream);
+// Binds the stream, writes `bytes` into it at a multiple of `stride` and
+// returns the index of the first element written, in strides.
+GLint writeStream(StreamBuffer& stream, const void* data, GLsizeiptr bytes, GLsizeiptr stride);
 void bindTexture(GLuint texture);   // on unit 0, the only one used
 void setCulling(bool on, GLenum frontFace = GL_CCW);
 void setCapability(GLenum capability, int& last, bool on);
