@@ -330,6 +330,37 @@ TEST(FontLayout, TextOutsideTheGivenAreaLaysOutNothing) {
     EXPECT_EQ(font->rasterisations, made + 2);
 }
 
+// A short text met before is turned away by what it covered then: across the
+// picture's edges, and for texts sharing a slot, the answer is a fresh font's.
+TEST(FontLayout, TextMetBeforeIsHeldAgainstTheAreaAsAFreshLayoutWouldBe) {
+    auto seen = makeFont(16, 800, true);
+    ASSERT_TRUE(seen);
+    const Area picture{0, 0, 1200, 600};
+    const char* const texts[] = {"300", "-270", "Zq", "\x81\x9a", " ", "9000"};
+    const int xs[] = {-200, -40, -31, -20, -8, -1, 0, 600, 1190, 1199, 1200, 1201, 4000};
+    const int ys[] = {-30, -17, -5, 0, 300, 590, 599, 600};
+    for (int round = 0; round < 2; ++round) {
+        for (const char* text : texts) {
+            for (const int x : xs) {
+                for (const int y : ys) {
+                    auto fresh = makeFont(16, 800, true);
+                    ASSERT_TRUE(fresh);
+                    const std::size_t length = std::strlen(text);
+                    const int expected = layoutText(*fresh, text, length, x, y, 0xFFFFFF, &picture);
+                    const int count = layoutText(*seen, text, length, x, y, 0xFFFFFF, &picture);
+                    ASSERT_EQ(count, expected) << '"' << text << "\" at " << x << "," << y << " round " << round;
+                    // The atlases differ in where each glyph sits, not in where it is drawn.
+                    for (int i = 0; i < count; ++i) {
+                        const glkit::Vertex2D& a = seen->vertices[static_cast<std::size_t>(i)];
+                        const glkit::Vertex2D& b = fresh->vertices[static_cast<std::size_t>(i)];
+                        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.r == b.r && a.a == b.a) << text << " vertex " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FontLayout, OutlinesComeFirstThenFillsInTheColour) {
     auto font = makeFont(16, 800, true);
     ASSERT_TRUE(font);

@@ -171,6 +171,18 @@ void writeQuad(glkit::Vertex2D* v, const AtlasRect& r, int penX, int baseline, f
     v[5] = bl;
 }
 
+std::size_t textSlot(const char* text, std::size_t length) {
+    std::uint32_t h = 2166136261u;   // FNV-1a
+    for (std::size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return (h ^ (h >> 16)) % std::tuple_size_v<decltype(Font::boxes)>;
+}
+
+// Whether a text whose quads cover `box` reaches the area when laid out at (x, y).
+bool meets(const Font::TextBox& box, int x, int y, const Area& area) {
+    return box.covers && box.right + x > area.left && box.bottom + y > area.top && box.left + x < area.right &&
+           box.top + y < area.bottom;
+}
+
 }  // namespace
 
 int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int y, Colour colour,
@@ -180,6 +192,11 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
     // out never reaches the picture, and the pen cannot overflow from here.
     constexpr int kFarOff = 1 << 22;
     if (x < -kFarOff || x > kFarOff || y < -kFarOff || y > kFarOff) return 0;
+    const bool boxed = length > 0 && length <= Font::kBoxTextBytes;
+    Font::TextBox* box = boxed ? &font.boxes[textSlot(shiftJis, length)] : nullptr;
+    if (box && within && box->length == length && std::memcmp(box->text, shiftJis, length) == 0 &&
+        !meets(*box, x, y, *within))
+        return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(shiftJis);
     std::int32_t pen = 0;   // 26.6, so fractional advances add up
     int baseline = y + font.source->ascender();
@@ -203,7 +220,11 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
         } else {
             g = glyphFor(font, c);
         }
-        if (!g) continue;
+        if (!g) {
+            // A glyph that could not be made may be made next time.
+            box = nullptr;
+            continue;
+        }
         const int penX = x + ((pen + 32) >> 6);
         font.placed.push_back(Font::Placed{g, penX, baseline});
         pen += g->advance;
@@ -213,6 +234,17 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
             right = std::max(right, penX + r.left + r.w);
             top = std::min(top, baseline - r.top);
             bottom = std::max(bottom, baseline - r.top + r.h);
+        }
+    }
+    if (box) {
+        box->length = static_cast<std::uint8_t>(length);
+        std::memcpy(box->text, shiftJis, length);
+        box->covers = right > left;
+        if (box->covers) {
+            box->left = left - x;
+            box->right = right - x;
+            box->top = top - y;
+            box->bottom = bottom - y;
         }
     }
     if (within && (right <= within->left || bottom <= within->top || left >= within->right ||

@@ -71,6 +71,18 @@ struct Font {
     };
     std::vector<Placed> placed;
     std::vector<glkit::Vertex2D> vertices;
+
+    // What short texts laid out before cover, with the line box at (0, 0):
+    // text drawn again off the picture (the ruler's labels, mostly) is then
+    // turned away before its layout. One entry per hash slot.
+    static constexpr std::size_t kBoxTextBytes = 23;
+    struct TextBox {
+        std::uint8_t length = 0;   // 0: the slot holds nothing
+        char text[kBoxTextBytes];
+        bool covers = false;   // false: no quad at all
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    std::array<TextBox, 256> boxes{};
 };
 
 // A rectangle of the picture in pixels, right and bottom excluded.
