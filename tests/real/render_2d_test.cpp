@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "render_fixture.h"
+#include "stream_log.h"
 
 namespace {
 
@@ -64,17 +65,29 @@ TEST_F(Render2D, BoxCoversExactlyItsPixelsRightAndBottomEdgesExclusive) {
     }
 }
 
-// Thousands of batches in one picture fill the vertex stream several times
-// over, and one batch is larger than it: every box still shows its own colour,
-// so no draw read vertices written after it or lost to fresh storage.
-TEST_F(Render2D, BatchesFillingTheStreamManyTimesOverEachShow) {
-    constexpr int kColumns = 120, kRows = 30;   // 10 x 10 boxes over the top half
+// Thousands of batches in one picture fill the vertex streams several times
+// over, and one batch is larger than a round of them: every box still shows its
+// own colour, and no range was written again while a draw might still read it.
+TEST_F(Render2D, BatchesFillingTheStreamsManyTimesOverEachShow) {
+    streamlog::start();
+    // Triangles in space, each its own batch, under what follows.
+    for (int i = 0; i < 6000; ++i) {
+        kit::setBlendMode(i % 2 == 0 ? kit::kBlendAdd : kit::kBlendAlpha, 255);
+        RibbonVertex v[3] = {};
+        const float x = static_cast<float>(i % 1200), y = static_cast<float>(i % 600);
+        v[0].position = Vec3{x, y, 0};
+        v[1].position = Vec3{x + 2, y, 0};
+        v[2].position = Vec3{x, y + 2, 0};
+        for (RibbonVertex& c : v) c.diffuse = kit::colourRecord(0, 0, 255, 255);
+        kit::drawPolygons3D(v, 1, -1, 0);
+    }
+    constexpr int kColumns = 240, kRows = 60;   // 5 x 5 boxes over the top half
     auto colourOf = [](int i) { return kit::colourValue(40 + i % 200, 255 - i % 97, (i * 7) % 256); };
     for (int i = 0; i < kColumns * kRows; ++i) {
         // Each change of blend mode ends a batch; alpha at 255 paints as plainly.
         kit::setBlendMode(i % 2 == 0 ? kit::kBlendNone : kit::kBlendAlpha, 255);
-        const int x = (i % kColumns) * 10, y = (i / kColumns) * 10;
-        kit::drawBox(x, y, x + 10, y + 10, colourOf(i), 1);
+        const int x = (i % kColumns) * 5, y = (i / kColumns) * 5;
+        kit::drawBox(x, y, x + 5, y + 5, colourOf(i), 1);
     }
     // One batch of 4,000 boxes, 480,000 bytes of vertices, over the bottom half.
     kit::setBlendMode(kit::kBlendNone, 0);
@@ -83,15 +96,20 @@ TEST_F(Render2D, BatchesFillingTheStreamManyTimesOverEachShow) {
         kit::drawBox(x, y, x + 12, y + 7, colourOf(i), 1);
     }
     const auto screen = readScreen();
+    streamlog::stop();
     int wrong = 0;
     auto check = [&](int x, int y, int i) {
         const Rgb got = at(screen, x, y);
         const Colour c = colourOf(i);
         if (got.r != ((c >> 16) & 0xFF) || got.g != ((c >> 8) & 0xFF) || got.b != (c & 0xFF)) ++wrong;
     };
-    for (int i = 0; i < kColumns * kRows; ++i) check((i % kColumns) * 10 + 5, (i / kColumns) * 10 + 5, i);
+    for (int i = 0; i < kColumns * kRows; ++i) check((i % kColumns) * 5 + 2, (i / kColumns) * 5 + 2, i);
     for (int i = 0; i < 4000; ++i) check((i % 100) * 12 + 6, 300 + (i / 100) * 7 + 3, i);
     EXPECT_EQ(wrong, 0);
+    // Both streams went round more than once.
+    EXPECT_GT(streamlog::rewrites(), 6000);
+    const std::vector<std::string> unsafe = streamlog::unsafeRewrites();
+    EXPECT_TRUE(unsafe.empty()) << unsafe.size() << " unsafe writes, the first: " << unsafe.front();
 }
 
 TEST_F(Render2D, BlendModesFollowTheirFormulas) {

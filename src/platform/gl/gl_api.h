@@ -99,12 +99,16 @@ using PFNGLCLEARDEPTHPROC = PFNGLCLEARDEPTHFPROC;
     X(PFNGLVIEWPORTPROC, Viewport)                                          \
     KESTRAVON_GL_MAPPING(X)
 
-// Writing into a buffer through a mapping; WebGL 2 has no mapping, and the
-// streams there are written with glBufferSubData instead.
+// Writing into a buffer through a mapping, and fences to know when the
+// draws reading it are done; WebGL 2 has no mapping, and the streams there
+// are written with glBufferSubData instead.
 #if KESTRAVON_GLES
 #define KESTRAVON_GL_MAPPING(X)
 #else
 #define KESTRAVON_GL_MAPPING(X)                                             \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                              \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                      \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                        \
     X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                              \
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
 #endif
@@ -141,6 +145,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glBufferData ::glkit::gl.BufferData
 #define glBufferSubData ::glkit::gl.BufferSubData
 #define glCheckFramebufferStatus ::glkit::gl.CheckFramebufferStatus
+#define glClientWaitSync ::glkit::gl.ClientWaitSync
 #define glClear ::glkit::gl.Clear
 #define glClearColor ::glkit::gl.ClearColor
 #define glClearDepth ::glkit::gl.ClearDepth
@@ -154,6 +159,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glDeleteRenderbuffers ::glkit::gl.DeleteRenderbuffers
 #define glDeleteSamplers ::glkit::gl.DeleteSamplers
 #define glDeleteShader ::glkit::gl.DeleteShader
+#define glDeleteSync ::glkit::gl.DeleteSync
 #define glDeleteTextures ::glkit::gl.DeleteTextures
 #define glDeleteVertexArrays ::glkit::gl.DeleteVertexArrays
 #define glDepthFunc ::glkit::gl.DepthFunc
@@ -163,6 +169,7 @@ bool loadGlFunctions(ProcLoader load, std::string& why);
 #define glDrawArraysInstanced ::glkit::gl.DrawArraysInstanced
 #define glEnable ::glkit::gl.Enable
 #define glEnableVertexAttribArray ::glkit::gl.EnableVertexAttribArray
+#define glFenceSync ::glkit::gl.FenceSync
 #define glFinish ::glkit::gl.Finish
 #define glFrontFace ::glkit::gl.FrontFace
 #define glFramebufferRenderbuffer ::glkit::gl.FramebufferRenderbuffer

@@ -315,7 +315,7 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
 
     glGenVertexArrays(1, &g.flatVao);
     glBindVertexArray(g.flatVao);
-    makeStream(g.flatStream);
+    makeStream(g.flatStream, kMax2DVertices * sizeof(Vertex2D));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
                           reinterpret_cast<const void*>(offsetof(Vertex2D, x)));
@@ -328,7 +328,7 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
 
     glGenVertexArrays(1, &g.spaceVao);
     glBindVertexArray(g.spaceVao);
-    makeStream(g.spaceStream);
+    makeStream(g.spaceStream, kMax3DVertices * sizeof(SpaceVertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpaceVertex),
                           reinterpret_cast<const void*>(offsetof(SpaceVertex, x)));
@@ -343,7 +343,7 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     g.nearestSampler = makeSampler(GL_NEAREST);
     g.linearSampler = makeSampler(GL_LINEAR);
 
-    makeStream(g.instanceStream);
+    makeStream(g.instanceStream, kMaxInstances * 12 * sizeof(float));
 
 
     g.flat.reset(new Vertex2D[kMax2DVertices]);
@@ -394,8 +394,7 @@ void rendererShutdown() {
     for (GpuModel& m : g.models) releaseModel(m);
     for (GpuImage& i : g.images)
         if (i.texture) glDeleteTextures(1, &i.texture);
-    for (StreamBuffer* stream : {&g.flatStream, &g.spaceStream, &g.instanceStream})
-        if (stream->vbo) glDeleteBuffers(1, &stream->vbo);
+    for (StreamBuffer* stream : {&g.flatStream, &g.spaceStream, &g.instanceStream}) releaseStream(*stream);
     if (g.flatVao) glDeleteVertexArrays(1, &g.flatVao);
     if (g.nearestSampler) glDeleteSamplers(1, &g.nearestSampler);
     if (g.linearSampler) glDeleteSamplers(1, &g.linearSampler);

@@ -43,14 +43,18 @@ constexpr std::size_t kMaterialTableBytes = kMaxArrangedMaterials * kMaterialVec
 // software rasteriser as much as a large one.
 constexpr float kStandInPixels = 7.0f;
 
-// A stream of vertices (or instances) drawn soon after they are written. Each
-// batch goes in after the last one, unsynchronised, and the buffer gets fresh
-// storage only when a batch no longer fits: the driver neither waits for draws
-// still reading earlier batches nor allocates storage for every batch.
+// A stream of vertices (or instances) drawn soon after they are written: one
+// buffer, each batch written after the last, in parts that are written again
+// only once the draws reading them are done (batch.cpp).
+constexpr int kStreamParts = 4;
 struct StreamBuffer {
     GLuint vbo = 0;
-    GLsizeiptr capacity = 0;
-    GLsizeiptr used = 0;
+    GLsizeiptr capacity = 0, partBytes = 0;
+    GLsizeiptr used = 0;   // where the last batch ended
+    int unfenced = 0;      // the first part written since fences were last set
+#if !KESTRAVON_GLES
+    GLsync fences[kStreamParts] = {};
+#endif
 };
 
 struct GpuModel {
@@ -216,10 +220,10 @@ void applyDepth3D();
 void useProgram(GLuint program);
 void bindVertexArray(GLuint vao);
 void bindArrayBuffer(GLuint buffer);
-// Room for a few frames of the usual batches: storage the driver holds on to
-// counts in the game's memory.
+// Room for a few frames of the usual batches, and for the largest one.
 constexpr GLsizeiptr kStreamBytes = 256 * 1024;
-void makeStream(StreamBuffer& stream);
+void makeStream(StreamBuffer& stream, GLsizeiptr largestBatch);
+void releaseStream(StreamBuffer& stream);
 // Binds the stream, writes `bytes` into it at a multiple of `stride` and
 // returns the index of the first element written, in strides.
 GLint writeStream(StreamBuffer& stream, const void* data, GLsizeiptr bytes, GLsizeiptr stride);

@@ -1,0 +1,134 @@
+#include "stream_log.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/gl/gl_api.h"
+
+namespace streamlog {
+
+namespace {
+
+struct Region {
+    GLintptr offset;
+    GLsizeiptr length;
+    long lastDraw;   // the last draw that may read it (-1: none yet)
+};
+
+struct Log {
+    long event = 0;
+    GLuint bound = 0;   // GL_ARRAY_BUFFER
+    std::map<GLuint, std::vector<Region>> written;   // what each buffer holds now
+    std::map<GLsync, long> madeAt;                   // fence -> event it was set at
+    std::map<GLsync, long> waitedAt;                 // fence -> event it was last waited for at
+    long lastWaitedFenceMade = -1;   // the latest setting time among fences waited for
+    std::vector<std::string> unsafe;
+    int maps = 0, rewrites = 0;
+} g_log;
+
+PFNGLBINDBUFFERPROC g_bindBuffer;
+PFNGLMAPBUFFERRANGEPROC g_mapBufferRange;
+PFNGLDRAWARRAYSPROC g_drawArrays;
+PFNGLDRAWARRAYSINSTANCEDPROC g_drawArraysInstanced;
+PFNGLFENCESYNCPROC g_fenceSync;
+PFNGLCLIENTWAITSYNCPROC g_clientWaitSync;
+
+// A draw may read whatever each stream last wrote.
+void drawn() {
+    const long at = ++g_log.event;
+    for (auto& [buffer, regions] : g_log.written)
+        if (!regions.empty()) regions.back().lastDraw = at;
+}
+
+void APIENTRY bindBuffer(GLenum target, GLuint buffer) {
+    if (target == GL_ARRAY_BUFFER) g_log.bound = buffer;
+    g_bindBuffer(target, buffer);
+}
+
+void* APIENTRY mapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
+    ++g_log.event;
+    ++g_log.maps;
+    std::vector<Region>& regions = g_log.written[g_log.bound];
+    bool rewrote = false;
+    for (auto it = regions.begin(); it != regions.end();) {
+        const bool overlaps = it->offset < offset + length && offset < it->offset + it->length;
+        if (!overlaps) {
+            ++it;
+            continue;
+        }
+        rewrote = true;
+        // Safe when a fence set after its last draw was waited for since.
+        if (it->lastDraw >= 0 && g_log.lastWaitedFenceMade < it->lastDraw)
+            g_log.unsafe.push_back("buffer " + std::to_string(g_log.bound) + " bytes " +
+                                   std::to_string(offset) + "+" + std::to_string(length) +
+                                   " written over a draw at event " + std::to_string(it->lastDraw));
+        it = regions.erase(it);
+    }
+    if (rewrote) ++g_log.rewrites;
+    regions.push_back(Region{offset, length, -1});
+    return g_mapBufferRange(target, offset, length, access);
+}
+
+void APIENTRY drawArrays(GLenum mode, GLint first, GLsizei count) {
+    drawn();
+    g_drawArrays(mode, first, count);
+}
+
+void APIENTRY drawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+    drawn();
+    g_drawArraysInstanced(mode, first, count, instances);
+}
+
+GLsync APIENTRY fenceSync(GLenum condition, GLbitfield flags) {
+    const GLsync fence = g_fenceSync(condition, flags);
+    g_log.madeAt[fence] = ++g_log.event;
+    return fence;
+}
+
+GLenum APIENTRY clientWaitSync(GLsync fence, GLbitfield flags, GLuint64 timeout) {
+    const GLenum result = g_clientWaitSync(fence, flags, timeout);
+    if (result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED) {
+        const auto made = g_log.madeAt.find(fence);
+        if (made != g_log.madeAt.end())
+            g_log.lastWaitedFenceMade = std::max(g_log.lastWaitedFenceMade, made->second);
+    }
+    return result;
+}
+
+}  // namespace
+
+void start() {
+    using glkit::gl;
+    g_log = Log{};
+    GLint bound = 0;
+    gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    g_log.bound = static_cast<GLuint>(bound);
+    g_bindBuffer = gl.BindBuffer;
+    g_mapBufferRange = gl.MapBufferRange;
+    g_drawArrays = gl.DrawArrays;
+    g_drawArraysInstanced = gl.DrawArraysInstanced;
+    g_fenceSync = gl.FenceSync;
+    g_clientWaitSync = gl.ClientWaitSync;
+    gl.BindBuffer = bindBuffer;
+    gl.MapBufferRange = mapBufferRange;
+    gl.DrawArrays = drawArrays;
+    gl.DrawArraysInstanced = drawArraysInstanced;
+    gl.FenceSync = fenceSync;
+    gl.ClientWaitSync = clientWaitSync;
+}
+
+void stop() {
+    using glkit::gl;
+    gl.BindBuffer = g_bindBuffer;
+    gl.MapBufferRange = g_mapBufferRange;
+    gl.DrawArrays = g_drawArrays;
+    gl.DrawArraysInstanced = g_drawArraysInstanced;
+    gl.FenceSync = g_fenceSync;
+    gl.ClientWaitSync = g_clientWaitSync;
+}
+
+std::vector<std::string> unsafeRewrites() { return g_log.unsafe; }
+int mappings() { return g_log.maps; }
+int rewrites() { return g_log.rewrites; }
+
+}  // namespace streamlog
