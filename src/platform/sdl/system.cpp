@@ -57,6 +57,10 @@ struct SystemState {
     // Enter pressed with Alt switches full screen: the game does not see that
     // press, nor Enter at all until it has been released.
     bool enterHidden = false;
+    // The window system's events were taken in since the last present: the
+    // frame's keys read as that left them (each pump is a round of calls to
+    // the X server, and a frame asks for several keys).
+    bool pumpedThisFrame = false;
 
     pacing::FramePacer pacer;
 
@@ -310,6 +314,7 @@ int processMessages() {
     if (!s.running) return -1;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
+    s.pumpedThisFrame = true;
     // While another window has the focus the game waits here, asleep in the
     // event queue, until the focus comes back, the window is closed or the
     // system asks the game to end. A signal does not wake the queue, so the
@@ -354,6 +359,7 @@ int presentFrame() {
     SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
     glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
+    s.pumpedThisFrame = false;
     if (s.pacer.on()) {
         const std::int64_t now = monotonicNs();
         if (const std::int64_t wait = s.pacer.waitAfterFrame(now); wait > 0) sleepUntil(now + wait);
@@ -362,17 +368,18 @@ int presentFrame() {
 }
 
 int keyDown(int scanCode) {
-    if (!sys().running) return 0;
+    SystemState& s = sys();
+    if (!s.running) return 0;
     const SDL_Scancode code = sdlkit::sdlScancodeFor(scanCode);
     if (code == SDL_SCANCODE_UNKNOWN) return 0;
     // Pumping moves the window system's key events into SDL's key state; the
-    // events stay queued for processMessages.
-    SDL_PumpEvents();
+    // events stay queued for processMessages. Once a frame has processed its
+    // messages its keys are that moment's, as a device state read once a frame.
+    if (!s.pumpedThisFrame) SDL_PumpEvents();
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     bool down = keys[code] != 0;
     if (scanCode == kKeyEnter) {
         // The full-screen switch may still wait in the queue: Alt held tells.
-        SystemState& s = sys();
         if (!down) s.enterHidden = false;
         else if (s.enterHidden || (SDL_GetModState() & KMOD_ALT) != 0) s.enterHidden = true;
         if (s.enterHidden) down = false;
