@@ -4,9 +4,10 @@
 // failed overlay) and a whole one (countdown, the whole course, the cleared
 // overlay). For every stage x view it prints the median, 99th percentile and
 // maximum frame time and the frames over 16.7 ms, each against the empty
-// frame (clear and present) timed between the play's frames in the same
-// process; the heaviest median against it is the `frame-cost ratio`. The
-// empty frame's own spread (p99, maximum) shows what the machine alone adds. Then
+// frame (clear and present) timed between that stage's own frames, so a
+// stretch of seconds where the machine is slower lifts both alike; the
+// heaviest median against it is the `frame-cost ratio`. The empty frame's own
+// spread (p99, maximum) over the whole run shows what the machine alone adds. Then
 // peak memory per view against a bare OpenGL window of the same size, start-up
 // time against a bare window of the game's opening size, and the heap
 // allocations of warm frames.
@@ -223,6 +224,7 @@ struct StageTimes {
     std::vector<double> cpu;
     std::vector<double> phase[kPhases], phaseCpu[kPhases];
     std::vector<double> pass[kPasses];
+    std::vector<double> floor, floorCpu;   // the empty frames among these
 };
 
 struct PlayOptions {
@@ -286,7 +288,7 @@ public:
         // The empty frame goes first, so the frame just drawn can still be saved.
         if (++sinceEmpty_ == kEmptyEvery) {
             sinceEmpty_ = 0;
-            emptyFrame();
+            emptyFrame(times);
         }
         double passes[kPasses] = {};
         const bool byPass = o_.passes && s_.scene == kScenePlay;
@@ -321,7 +323,7 @@ public:
     }
 
     // Clear and present only: the floor every figure is held against.
-    void emptyFrame() {
+    void emptyFrame(StageTimes* times) {
         const double cpuBefore = processCpuMs();
         const auto t = Clock::now();
         kit::presentFrame();
@@ -330,6 +332,10 @@ public:
         glFinish();
         empty_.push_back(msSince(t));
         emptyCpu_.push_back(processCpuMs() - cpuBefore);
+        if (times) {
+            times->floor.push_back(empty_.back());
+            times->floorCpu.push_back(emptyCpu_.back());
+        }
     }
 
     // The frame just drawn, as a BMP named by stage, view and moment.
@@ -529,6 +535,7 @@ int playView(const PlayOptions& o) {
             if (!t.pass[p].empty()) std::printf("pass %d %s %.4f\n", st + 1, kPassNames[p], median(t.pass[p]));
         std::printf("calls %d %.0f %.0f %.0f %.0f\n", st + 1, median(t.calls[kCallsAll]), median(t.calls[kCallsDraw]),
                     median(t.calls[kCallsState]), median(t.calls[kCallsUpload]));
+        if (!t.floor.empty()) std::printf("floor %d %.4f %.4f\n", st + 1, median(t.floor), median(t.floorCpu));
     }
     printRow("floor", player.empty(), player.emptyCpu());
     std::printf("empty %zu %.4f %.4f\n", player.empty().size(), median(player.empty()),
@@ -601,6 +608,7 @@ struct ViewResult {
     std::vector<std::pair<int, std::string>> passOrder;
     std::map<std::pair<int, std::string>, double> passes;
     std::map<int, std::array<double, kCallKinds>> calls;   // by stage
+    std::map<std::string, std::pair<double, double>> floors;   // by row: the empty frame among its frames, ms and cpu
     double emptyMs = 0, emptyCpuMs = 0;
     std::size_t emptyCount = 0;
     long peakKb = 0;
@@ -628,6 +636,8 @@ ViewResult runView(int view, const std::string& extra) {
         } else if (std::array<double, kCallKinds> c{};
                    std::sscanf(line, "calls %d %lf %lf %lf %lf", &stage, &c[0], &c[1], &c[2], &c[3]) == 5) {
             r.calls[stage] = c;
+        } else if (double cpu = 0; std::sscanf(line, "floor %d %lf %lf", &stage, &ms, &cpu) == 3) {
+            r.floors["stage" + std::to_string(stage)] = {ms, cpu};
         } else if (std::sscanf(line, "pass %d %63s %lf", &stage, name, &ms) == 3) {
             r.passOrder.push_back({stage, name});
             r.passes[{stage, name}] = ms;
@@ -736,11 +746,13 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s%s; pacing off; window %d x %d%s\n", results[0].renderer.c_str(),
                 noop ? " (GALLIUM_NOOP: CPU share only)" : "", width, height,
                 width == 1200 && height == 600 ? "" : " (the 1200 x 600 picture scaled into it)");
-    std::printf("ms per frame; in brackets, times the empty frame (clear + present) of the same view's run;\n"
+    std::printf("ms per frame; in brackets, times the empty frame (clear + present) timed among the same frames\n"
+                "(the empty line: all of the view's run);\n"
                 "cpu: the process's CPU time per frame (all threads), which a busy machine disturbs least\n"
                 "(0 where the system counts it in coarser steps than a frame, as Wine does)\n");
     std::printf("%-22s %7s %15s %15s %15s %8s %15s\n", "", "frames", "median", "p99", "max", ">16.7ms", "cpu median");
     double worstMedian = 0, worstP99 = 0;
+    double worstMedianOfRun = 0;   // the same against the floor of the whole run
     std::string worstMedianAt, worstP99At;
     // The stage x view with the largest share of frames over the budget.
     const Summary* worstLate = nullptr;
@@ -759,20 +771,24 @@ int main(int argc, char** argv) {
             if (name.find('.') != std::string::npos || name == "floor") continue;
             const std::string label = std::string(view) + " " +
                                       (name == "title" ? name : "stage " + name.substr(5));
+            const auto own = r.floors.find(name);
+            const double floorMs = own != r.floors.end() ? own->second.first : r.emptyMs;
+            const double floorCpuMs = own != r.floors.end() ? own->second.second : r.emptyCpuMs;
             std::printf("%-22s %7zu %8.3f (%4.1f) %8.3f (%4.1f) %8.3f (%4.1f) %8d %8.3f (%4.1f)\n", label.c_str(),
-                        s.count, s.median, s.median / r.emptyMs, s.p99, s.p99 / r.emptyMs, s.max, s.max / r.emptyMs,
-                        s.over, s.cpuMedian, r.emptyCpuMs > 0 ? s.cpuMedian / r.emptyCpuMs : 0.0);
+                        s.count, s.median, s.median / floorMs, s.p99, s.p99 / floorMs, s.max, s.max / floorMs,
+                        s.over, s.cpuMedian, floorCpuMs > 0 ? s.cpuMedian / floorCpuMs : 0.0);
             if (name == "title") continue;
             if (!worstLate || lateShare(s) > lateShare(*worstLate)) {
                 worstLate = &s;
                 worstLateAt = label;
             }
-            if (s.median / r.emptyMs > worstMedian) {
-                worstMedian = s.median / r.emptyMs;
+            if (s.median / floorMs > worstMedian) {
+                worstMedian = s.median / floorMs;
                 worstMedianAt = label;
+                worstMedianOfRun = s.median / r.emptyMs;
             }
-            if (s.p99 / r.emptyMs > worstP99) {
-                worstP99 = s.p99 / r.emptyMs;
+            if (s.p99 / floorMs > worstP99) {
+                worstP99 = s.p99 / floorMs;
                 worstP99At = label;
             }
         }
@@ -818,11 +834,14 @@ int main(int argc, char** argv) {
     // One line per target.
     std::printf("\n");
     if (noop)
-        std::printf("noop ratio: %.2f (heaviest median against the empty frame: %s; target <= %.1f: %s)\n",
-                    worstMedian, worstMedianAt.c_str(), kNoopTarget, worstMedian <= kNoopTarget ? "met" : "MISSED");
+        std::printf("noop ratio: %.2f (heaviest median against the empty frame among its frames: %s, %.2f against "
+                    "the whole run's; target <= %.1f: %s)\n",
+                    worstMedian, worstMedianAt.c_str(), worstMedianOfRun, kNoopTarget,
+                    worstMedian <= kNoopTarget ? "met" : "MISSED");
     else
-        std::printf("frame-cost ratio: %.2f (heaviest median against the empty frame: %s)\n", worstMedian,
-                    worstMedianAt.c_str());
+        std::printf("frame-cost ratio: %.2f (heaviest median against the empty frame among its frames: %s, %.2f "
+                    "against the whole run's)\n",
+                    worstMedian, worstMedianAt.c_str(), worstMedianOfRun);
     if (worstLate) {
         const double percent = 100.0 * lateShare(*worstLate);
         std::printf("late frames: %d of %zu (%.2f %%) at %dx%d (worst: %s; over %.1f ms; target <= %.1f %%: %s)\n",
@@ -831,8 +850,8 @@ int main(int argc, char** argv) {
     }
     std::printf("start-up ratio: %.2f (median of %zu runs against the bare window's; target <= %.1f: %s)\n",
                 startUpRatio, starts.gameMs.size(), kStartUpTarget, startUpRatio <= kStartUpTarget ? "met" : "MISSED");
-    // The no-op driver keeps what it is given (gigabytes over a run): its
-    // memory says nothing about the game's.
+    // The no-op driver holds none of a real driver's pictures and buffers:
+    // its memory says nothing about the game's.
     if (noop) {
         std::printf("peak memory: not measured under GALLIUM_NOOP\n");
     } else {
