@@ -100,7 +100,7 @@ TEST_F(Render2D, BatchesFillingTheStreamsManyTimesOverEachShow) {
     int wrong = 0;
     auto check = [&](int x, int y, int i) {
         const Rgb got = at(screen, x, y);
-        const Colour c = colourOf(i);
+        const auto c = static_cast<int>(colourOf(i));
         if (got.r != ((c >> 16) & 0xFF) || got.g != ((c >> 8) & 0xFF) || got.b != (c & 0xFF)) ++wrong;
     };
     for (int i = 0; i < kColumns * kRows; ++i) check((i % kColumns) * 5 + 2, (i / kColumns) * 5 + 2, i);

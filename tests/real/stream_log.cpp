@@ -23,15 +23,22 @@ struct Log {
     std::map<GLsync, long> waitedAt;                 // fence -> event it was last waited for at
     long lastWaitedFenceMade = -1;   // the latest setting time among fences waited for
     std::vector<std::string> unsafe;
-    int maps = 0, rewrites = 0;
+    int rewrites = 0;
 } g_log;
 
-PFNGLBINDBUFFERPROC g_bindBuffer;
-PFNGLMAPBUFFERRANGEPROC g_mapBufferRange;
-PFNGLDRAWARRAYSPROC g_drawArrays;
-PFNGLDRAWARRAYSINSTANCEDPROC g_drawArraysInstanced;
-PFNGLFENCESYNCPROC g_fenceSync;
-PFNGLCLIENTWAITSYNCPROC g_clientWaitSync;
+// The entry points watched: the renderer's name, and ours in its place.
+#define STREAMLOG_HOOKS(X)                        \
+    X(BindBuffer, bindBuffer)                     \
+    X(MapBufferRange, mapBufferRange)             \
+    X(DrawArrays, drawArrays)                     \
+    X(DrawArraysInstanced, drawArraysInstanced)   \
+    X(FenceSync, fenceSync)                       \
+    X(ClientWaitSync, clientWaitSync)
+
+// The driver's own, called on from ours.
+#define STREAMLOG_ORIGINAL(name, ours) decltype(glkit::GlFunctions::name) g_##ours;
+STREAMLOG_HOOKS(STREAMLOG_ORIGINAL)
+#undef STREAMLOG_ORIGINAL
 
 // A draw may read whatever each stream last wrote.
 void drawn() {
@@ -47,7 +54,6 @@ void APIENTRY bindBuffer(GLenum target, GLuint buffer) {
 
 void* APIENTRY mapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
     ++g_log.event;
-    ++g_log.maps;
     std::vector<Region>& regions = g_log.written[g_log.bound];
     bool rewrote = false;
     for (auto it = regions.begin(); it != regions.end();) {
@@ -103,32 +109,21 @@ void start() {
     GLint bound = 0;
     gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     g_log.bound = static_cast<GLuint>(bound);
-    g_bindBuffer = gl.BindBuffer;
-    g_mapBufferRange = gl.MapBufferRange;
-    g_drawArrays = gl.DrawArrays;
-    g_drawArraysInstanced = gl.DrawArraysInstanced;
-    g_fenceSync = gl.FenceSync;
-    g_clientWaitSync = gl.ClientWaitSync;
-    gl.BindBuffer = bindBuffer;
-    gl.MapBufferRange = mapBufferRange;
-    gl.DrawArrays = drawArrays;
-    gl.DrawArraysInstanced = drawArraysInstanced;
-    gl.FenceSync = fenceSync;
-    gl.ClientWaitSync = clientWaitSync;
+#define STREAMLOG_INSTALL(name, ours) \
+    g_##ours = gl.name;               \
+    gl.name = ours;
+    STREAMLOG_HOOKS(STREAMLOG_INSTALL)
+#undef STREAMLOG_INSTALL
 }
 
 void stop() {
     using glkit::gl;
-    gl.BindBuffer = g_bindBuffer;
-    gl.MapBufferRange = g_mapBufferRange;
-    gl.DrawArrays = g_drawArrays;
-    gl.DrawArraysInstanced = g_drawArraysInstanced;
-    gl.FenceSync = g_fenceSync;
-    gl.ClientWaitSync = g_clientWaitSync;
+#define STREAMLOG_RESTORE(name, ours) gl.name = g_##ours;
+    STREAMLOG_HOOKS(STREAMLOG_RESTORE)
+#undef STREAMLOG_RESTORE
 }
 
 std::vector<std::string> unsafeRewrites() { return g_log.unsafe; }
-int mappings() { return g_log.maps; }
 int rewrites() { return g_log.rewrites; }
 
 }  // namespace streamlog

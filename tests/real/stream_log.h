@@ -15,8 +15,7 @@ void start();
 void stop();
 // Each range written over while a draw might still read it, described.
 std::vector<std::string> unsafeRewrites();
-// Mappings logged, and how many of them wrote over earlier contents.
-int mappings();
+// How many mappings wrote over earlier contents.
 int rewrites();
 
 }  // namespace streamlog

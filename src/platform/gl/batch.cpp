@@ -26,12 +26,11 @@ void bindArrayBuffer(GLuint buffer) {
 void makeStream(StreamBuffer& stream, GLsizeiptr largestBatch) {
     const GLsizeiptr wanted = std::max(kStreamBytes, largestBatch);
     stream.partBytes = (wanted + kStreamParts - 1) / kStreamParts;
-    stream.capacity = stream.partBytes * kStreamParts;
     stream.used = 0;
     stream.unfenced = 0;
     glGenBuffers(1, &stream.vbo);
     bindArrayBuffer(stream.vbo);
-    glBufferData(GL_ARRAY_BUFFER, stream.capacity, nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, stream.partBytes * kStreamParts, nullptr, GL_STREAM_DRAW);
 }
 
 void releaseStream(StreamBuffer& stream) {
@@ -78,7 +77,7 @@ GLint writeStream(StreamBuffer& stream, const void* data, GLsizeiptr bytes, GLsi
     // written again only once that fence is passed, a round later: by then the
     // frames that read it are normally long finished, so nothing waits.
     GLsizeiptr offset = (stream.used + stride - 1) / stride * stride;
-    const bool wrap = offset + bytes > stream.capacity;
+    const bool wrap = offset + bytes > stream.partBytes * kStreamParts;
     if (wrap) offset = 0;
     const int current = stream.used > 0 ? static_cast<int>((stream.used - 1) / stream.partBytes) : -1;
     const int first = static_cast<int>(offset / stream.partBytes);

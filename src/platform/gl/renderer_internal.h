@@ -49,7 +49,7 @@ constexpr float kStandInPixels = 7.0f;
 constexpr int kStreamParts = 4;
 struct StreamBuffer {
     GLuint vbo = 0;
-    GLsizeiptr capacity = 0, partBytes = 0;
+    GLsizeiptr partBytes = 0;   // the buffer holds kStreamParts of them
     GLsizeiptr used = 0;   // where the last batch ended
     int unfenced = 0;      // the first part written since fences were last set
 #if !KESTRAVON_GLES
