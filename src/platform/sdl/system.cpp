@@ -28,6 +28,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/pacing/frame_pacer.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sound_internal.h"
 #include "platform/session_end.h"
 #include "platform/settings/window_settings.h"
 #include "platform/shiftjis.h"
@@ -257,7 +258,12 @@ int initKit() {
     // mixes into nothing. Game controllers once the title is on the screen:
     // nobody plays before it.
     audio::bankOpen();
-    glkit::afterFirstPicture([](int) { sdlkit::gamepadsOpen(); }, 0);
+    glkit::afterFirstPicture(
+        [](int) {
+            sdlkit::awaitSoundDevice();
+            sdlkit::gamepadsOpen();
+        },
+        0);
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
