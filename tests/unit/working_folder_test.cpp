@@ -144,6 +144,18 @@ TEST_F(WorkingFolderTest, ADataThatIsNotTheGamesIsPassedBy) {
              fs::create_directory(data);
              writeFile(data / kDataMarkerName, "something else\n");
          }},
+        {"a marker of the right length with other bytes",
+         [](const fs::path& data) {
+             fs::create_directory(data);
+             std::string text = kDataMarkerText;
+             text.front() = 'X';
+             writeFile(data / kDataMarkerName, text);
+         }},
+        {"the marker's text with more after it",
+         [](const fs::path& data) {
+             fs::create_directory(data);
+             writeFile(data / kDataMarkerName, std::string(kDataMarkerText) + "more\n");
+         }},
         {"a folder where the marker should be",
          [](const fs::path& data) { fs::create_directories(data / kDataMarkerName); }},
         {"a plain file", [](const fs::path& data) { writeFile(data, "not a folder"); }},

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -89,11 +90,19 @@ bool kindOf(const char* path, Kind& kind) {
 }
 
 bool decode(Entry& e) {
-    const std::string file = assetPath(e.path.c_str());
-    switch (e.kind) {
-        case Kind::Model: return loadArrangedModel(file.c_str(), e.model);
-        case Kind::Image: return loadImageFile(file.c_str(), e.image);
-        case Kind::Sound: return loadWavFile(file.c_str(), e.pcm);
+    // Out of memory here is a failed file, as on the caller's thread, not the
+    // end of the game: an exception leaving this thread would end the process.
+    try {
+        const std::string file = assetPath(e.path.c_str());
+        switch (e.kind) {
+            case Kind::Model: return loadArrangedModel(file.c_str(), e.model);
+            case Kind::Image: return loadImageFile(file.c_str(), e.image);
+            case Kind::Sound: return loadWavFile(file.c_str(), e.pcm);
+        }
+    } catch (const std::bad_alloc&) {
+        e.model = ArrangedModel{};
+        e.image = RgbaImage{};
+        e.pcm = audio::Pcm{};
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -22,24 +23,28 @@ bool readInto(const char* path, std::vector<T>& out, std::size_t& bytes, std::si
     std::size_t room = ok && length > 0 ? static_cast<std::size_t>(length) : 0;
     auto hold = [&out](std::size_t n) { out.resize((n + sizeof(T) - 1) / sizeof(T)); };
     auto at = [&out](std::size_t offset) { return reinterpret_cast<unsigned char*>(out.data()) + offset; };
-    hold(room);
-    while (ok) {
-        if (bytes == room) {
-            // Full: only a byte past the known end makes more room.
-            unsigned char next = 0;
-            if (std::fread(&next, 1, 1, file) != 1) break;
-            if (bytes + 1 > limit) {
-                ok = false;
-                break;
+    try {
+        hold(room);
+        while (ok) {
+            if (bytes == room) {
+                // Full: only a byte past the known end makes more room.
+                unsigned char next = 0;
+                if (std::fread(&next, 1, 1, file) != 1) break;
+                if (bytes + 1 > limit) {
+                    ok = false;
+                    break;
+                }
+                room = std::min(limit, std::max<std::size_t>(room * 2, 65536));
+                hold(room);
+                *at(bytes++) = next;
+                continue;
             }
-            room = std::min(limit, std::max<std::size_t>(room * 2, 65536));
-            hold(room);
-            *at(bytes++) = next;
-            continue;
+            const std::size_t got = std::fread(at(bytes), 1, room - bytes, file);
+            bytes += got;
+            if (got == 0) break;
         }
-        const std::size_t got = std::fread(at(bytes), 1, room - bytes, file);
-        bytes += got;
-        if (got == 0) break;
+    } catch (const std::bad_alloc&) {
+        ok = false;   // no memory for it: refused as a damaged file is
     }
     if (std::ferror(file)) ok = false;
     std::fclose(file);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -119,7 +120,12 @@ bool loadWavFile(const char* path, audio::Pcm& out) {
     out = audio::Pcm{};
     std::vector<std::int16_t> words;
     std::size_t got = 0;
-    // A file cut short meanwhile decodes as far as it was read.
-    return readWholeFile(path, words, got) &&
-           decode(reinterpret_cast<const std::uint8_t*>(words.data()), got, out, &words);
+    try {
+        // A file cut short meanwhile decodes as far as it was read.
+        return readWholeFile(path, words, got) &&
+               decode(reinterpret_cast<const std::uint8_t*>(words.data()), got, out, &words);
+    } catch (const std::bad_alloc&) {
+        out = audio::Pcm{};   // no memory for the samples: a failed load
+        return false;
+    }
 }

@@ -6,8 +6,8 @@
 // no device, SDL's ALSA driver winds its device watcher down before the dummy
 // driver can take over, which takes up to a tenth of a second. Every other
 // call here waits for the opening first; nothing else of SDL starts or stops
-// a subsystem or sets a hint meanwhile (the kit opens the game controllers
-// before the sound).
+// a subsystem or sets a hint meanwhile (the kit waits for the opening before
+// it opens the game controllers, even when no sound was loaded).
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -100,7 +101,11 @@ Mix_Chunk* chunkFor(const audio::Pcm& pcm) {
                               format, static_cast<Uint8>(channels), frequency) < 0)
             return nullptr;
         const std::size_t capacity = sourceBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1));
-        sound->converted.resize((capacity + 1) / 2);
+        try {
+            sound->converted.resize((capacity + 1) / 2);
+        } catch (const std::bad_alloc&) {
+            return nullptr;   // no memory for the converted samples: no voice
+        }
         std::memcpy(sound->converted.data(), source, sourceBytes);
         cvt.buf = reinterpret_cast<Uint8*>(sound->converted.data());
         cvt.len = static_cast<int>(sourceBytes);
@@ -185,5 +190,7 @@ void setVoiceGain(int voice, float gain) {
 namespace sdlkit {
 
 const char* soundDriver() { return settled().open ? SDL_GetCurrentAudioDriver() : nullptr; }
+
+void awaitSoundDevice() { settled(); }
 
 }  // namespace sdlkit

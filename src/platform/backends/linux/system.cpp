@@ -24,6 +24,7 @@
 #include "platform/backends/linux/key_codes.h"
 #include "platform/backends/linux/linux_internal.h"
 #include "platform/backends/linux/session_end.h"
+#include "platform/backends/linux/sound_internal.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/later_work.h"
 #include "platform/core/random.h"
@@ -258,7 +259,12 @@ int initKit() {
     // mixes into nothing. Game controllers once the title is on the screen:
     // nobody plays before it.
     audio::bankOpen();
-    laterwork::afterFirstPicture([](int) { sdlkit::gamepadsOpen(); }, 0);
+    laterwork::afterFirstPicture(
+        [](int) {
+            sdlkit::awaitSoundDevice();
+            sdlkit::gamepadsOpen();
+        },
+        0);
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
