@@ -159,9 +159,15 @@ int playSound(int sound, int playType, int fromStart);
 int setSoundVolume(int sound, int volume);   // 0 (silent) .. 255 (full)
 
 // --- input, time, chance --------------------------------------------------------
-// Keys in the backend; the date in backends/posix/ (Windows: its backend); the
-// generator in core/, seeded by the backend.
-int keyDown(int scanCode);                   // 1 while down, 0 while up
+// Keys in core/ (the frame's snapshot), filled by the backend; the date in
+// backends/posix/ (Windows: its backend); the generator in core/, seeded by
+// the backend.
+// The keys as this frame's processMessages left them, the same for a whole
+// frame (core/key_snapshot.h): 1 while down, 0 while up, and a key pressed
+// and let go since the frame before reads 1 in this frame only, so no tap is
+// lost. The window's keys, F11 and the Enter of Alt+Enter (full screen),
+// read 0.
+int keyDown(int scanCode);
 int readDateTime(DateTime* out);
 int randomInt(int n);                        // uniform on 0..n inclusive
 
