@@ -101,6 +101,9 @@ void setSuddenEndWriter(void (*writeRecords)());
 int setDrawTarget(int screen);   // also resets the camera to the default projection
 int clearDrawScreen();           // black, depth buffer reset
 int presentFrame();              // shows the back buffer; paced to 60 frames a second
+// 0 when nothing drawn is ever shown or kept (a run simulated for its result
+// alone): drawing that changes no state may then be left out. 1 otherwise.
+int drawingSeen();
 
 // --- assets -----------------------------------------------------------------
 // Begins reading and decoding these asset files in the background, so that the

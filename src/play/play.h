@@ -63,6 +63,8 @@ void advanceFrameIndex(GameSession& session);                    // step 1
 void scrollStep(GameSession& session);                           // step 2
 void clearedHold(GameSession& session);                          // step 3
 void columnPass(GameSession& session, const AssetSet& assets);   // step 6
+// The column pass's picture: blocks, coins not taken, the ruler's labels.
+void drawColumns(const GameSession& session, const AssetSet& assets);
 void motionStep(GameSession& session, const AssetSet& assets);   // step 7: playerX = 300, then motion
 void bandLimits(GameSession& session, const AssetSet& assets);   // step 8
 void invincibilityTimer(GameSession& session);                   // step 9

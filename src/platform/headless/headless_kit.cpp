@@ -229,6 +229,7 @@ int clearDrawScreen() {
     if (!quiet()) record("clearDrawScreen", {});
     return headless::running() ? 0 : -1;
 }
+int drawingSeen() { return quiet() ? 0 : 1; }
 int presentFrame() {
     if (!quiet()) record("presentFrame", {});
     return headless::running() ? 0 : -1;
