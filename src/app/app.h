@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/game_session.h"
+#include "runs/run_file.h"
 
 // How a loop iteration ended.
 enum class FrameResult {
@@ -29,13 +30,28 @@ struct StartFrom {
 // Start-up: the folder lock, kit settings, window, assets, initial state,
 // save record, first course.
 StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from = {});
-// One iteration of the frame loop.
-FrameResult runFrame(GameSession& session, const AssetSet& assets);
+// One iteration of the frame loop. `keys`, when given, gets the game keys of
+// every frame whose scene step runs, read once after the messages.
+FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys = nullptr);
 // What a close writes: the save record, then the score board entry. A write
 // that fails is told to the player and leaves the old bytes whole.
 void writeRecords(const GameSession& session);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
+// Every run is kept, as a file in runs/ beside the save.
+inline constexpr const char* kRunsFolderName = "runs";
+struct KeptRun {
+    runs::RunHeader header;
+    runs::KeyRecorder keys;
+};
+// What the run begins from: the kit's seed, the clock, the save record as
+// play begins. Made after start-up, before the first frame.
+void beginKeptRun(KeptRun& run);
+// At the close, a run in which a stage was played goes into
+// runs/YYYY-MM-DD_HH-MM-SS_TOTAL.krun (the board entry's time and total),
+// whole or not at all. What fails is told to the player; false then.
+bool keepRun(const GameSession& session, const KeptRun& run);
+
 // Exit code of a start whose window could not be made.
 inline constexpr int kExitStartFailed = 1;
 // The whole program; returns the exit code (0, or kExitStartFailed).

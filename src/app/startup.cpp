@@ -190,9 +190,12 @@ namespace {
 
 // The run the kit ends at once if the display goes away.
 const GameSession* runningSession = nullptr;
+const KeptRun* runningKeys = nullptr;
 
 void writeRunningRecords() {
-    if (runningSession != nullptr) writeRecords(*runningSession);
+    if (runningSession == nullptr) return;
+    writeRecords(*runningSession);
+    if (runningKeys != nullptr) keepRun(*runningSession, *runningKeys);
 }
 
 }  // namespace
@@ -207,12 +210,19 @@ int gameMain() {
         kit::shutdownKit();
         return start == StartResult::AnotherCopy ? 0 : kExitStartFailed;
     }
+    static KeptRun run;
+    run = KeptRun{};
+    beginKeptRun(run);
     runningSession = &session;
+    runningKeys = &run;
     kit::setSuddenEndWriter(writeRunningRecords);
-    while (runFrame(session, assets) == FrameResult::Continue) {
+    while (runFrame(session, assets, &run.keys) == FrameResult::Continue) {
     }
     kit::setSuddenEndWriter(nullptr);
     runningSession = nullptr;
-    shutDown(session);
+    runningKeys = nullptr;
+    writeRecords(session);
+    keepRun(session, run);
+    kit::shutdownKit();
     return 0;
 }

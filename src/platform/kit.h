@@ -154,6 +154,10 @@ int setSoundVolume(int sound, int volume);   // 0 (silent) .. 255 (full)
 int keyDown(int scanCode);                   // 1 while down, 0 while up
 int readDateTime(DateTime* out);
 int randomInt(int n);                        // uniform on 0..n inclusive
+// The seed the generator was last given: at initKit from the clock, or by
+// seedRandom (a run played again, a daily course).
+std::uint32_t randomSeed();
+void seedRandom(std::uint32_t seed);
 
 // --- files ------------------------------------------------------------------
 // An exclusive lock on the file (created empty when missing), held until
@@ -166,6 +170,10 @@ int lockFile(const char* path);
 // why where the system tells, and the old file is left as it was (as is a
 // file its owner made read-only).
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount);
+
+// Makes the folder when it is missing: 0 when it is there afterwards, -1
+// (errno says why) when it cannot be.
+int makeFolder(const char* path);
 
 // --- capture ----------------------------------------------------------------
 // Saves the rectangle of the draw target as a new file; save type 0 is a

@@ -94,4 +94,17 @@ std::uint64_t rulesDigest(const GameSession& s) {
     return h.value();
 }
 
+RunResult runResult(const GameSession& s, std::uint32_t frames) {
+    RunResult r;
+    for (int i = 0; i < 4; ++i) {
+        r.stageScores[i] = s.stageScores[i];
+        r.stageCleared[i] = s.stageCleared[i];
+    }
+    // Summed in the order the score board sums them.
+    r.total = ((r.stageScores[0] + r.stageScores[1]) + r.stageScores[2]) + r.stageScores[3];
+    r.frames = frames;
+    r.digest = rulesDigest(s);
+    return r;
+}
+
 }  // namespace runs

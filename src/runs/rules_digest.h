@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/game_session.h"
+#include "runs/run_file.h"
 
 namespace runs {
 
@@ -13,5 +14,8 @@ namespace runs {
 // docs/run-file.md gives. The clock, the screenshot fields and
 // saveUnreadable depend on the machine, not on the run, and are left out.
 std::uint64_t rulesDigest(const GameSession& session);
+
+// What the footer of a run that ends here holds, after `frames` frames.
+RunResult runResult(const GameSession& session, std::uint32_t frames);
 
 }  // namespace runs

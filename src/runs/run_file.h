@@ -93,6 +93,8 @@ private:
 class KeyRecorder {
 public:
     void frame(KeyState keys);
+    // Room for this many changes, so that recording allocates nothing for a while.
+    void reserve(std::size_t changes) { changes_.reserve(changes); }
     std::uint32_t frames() const { return frames_; }
     bool tooLong() const { return tooLong_; }
     const std::vector<KeyChange>& changes() const { return changes_; }

@@ -32,17 +32,6 @@ bool Simulation::frame(KeyState keys) {
     return !finished_;
 }
 
-RunResult Simulation::result() const {
-    RunResult r;
-    for (int i = 0; i < 4; ++i) {
-        r.stageScores[i] = session_.stageScores[i];
-        r.stageCleared[i] = session_.stageCleared[i];
-    }
-    // Summed in the order the score board sums them.
-    r.total = ((r.stageScores[0] + r.stageScores[1]) + r.stageScores[2]) + r.stageScores[3];
-    r.frames = frames_;
-    r.digest = rulesDigest(session_);
-    return r;
-}
+RunResult Simulation::result() const { return runResult(session_, frames_); }
 
 }  // namespace runs

@@ -200,6 +200,7 @@ int processMessages() {
         suddenend::writeRecords();
         std::_Exit(1);
     }
+    if (s.options.closeAt > 0 && s.iteration >= s.options.closeAt) s.closeRequested = true;
     if (!s.initialised || s.shutDown || s.closeRequested) return -1;
     return 0;
 }
@@ -409,11 +410,19 @@ int readDateTime(DateTime* out) {
     return 0;
 }
 int randomInt(int n) { return st().random.next(n); }
+std::uint32_t randomSeed() { return st().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { st().random.seed(seed); }
 
 int lockFile(const char* path) {
     headless::Call& c = record("lockFile", {});
     c.text = path ? path : "";
     return st().options.lockResult;
+}
+int makeFolder(const char* path) {
+    headless::Call& c = record("makeFolder", {});
+    c.text = path ? path : "";
+    if (st().options.failFileWrites) return -1;
+    return path != nullptr && files::makeFolder(path) ? 0 : -1;
 }
 // The bytes really reach the file, so tests read back what the game wrote.
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {

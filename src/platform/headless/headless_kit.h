@@ -36,6 +36,9 @@ struct Options {
     // runs the game's sudden-end writer and ends the process with code 1, as
     // the real backend does
     int loseDisplayAt = 0;
+    // > 0: the window is closed in that iteration: processMessages returns -1
+    // from then on, as after requestClose
+    int closeAt = 0;
     bool recordModelDraws = true;  // false: skip recording setModel*/drawModel (long runs)
     // Rules alone, as fast as they go: drawing, text and sound calls return at
     // once and record nothing, every asset loads (no file is looked at), and

@@ -388,5 +388,7 @@ int keyDown(int scanCode) {
 }
 
 int randomInt(int n) { return sys().random.next(n); }
+std::uint32_t randomSeed() { return sys().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
 
 }  // namespace kit
