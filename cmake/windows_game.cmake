@@ -7,7 +7,8 @@ endif()
 
 add_executable(kestravon WIN32 src/app/main.cpp)
 target_link_libraries(kestravon PRIVATE game_core kit_win32)
-target_compile_definitions(kestravon PRIVATE KESTRAVON_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(kestravon PRIVATE KESTRAVON_VERSION="${PROJECT_VERSION}"
+                           KESTRAVON_SITE_URL="${KESTRAVON_SITE_URL}")
 set_target_properties(kestravon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_DIR})
 add_dependencies(kestravon game_assets)
 

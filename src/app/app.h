@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/game_session.h"
 #include "runs/run_file.h"
@@ -25,6 +26,9 @@ struct StartFrom {
     // The save record as the run's play began (its start already counted):
     // used instead of reading the save file.
     const std::uint8_t* save = nullptr;
+    // The course generator starts from this seed instead of the kit's own.
+    bool reseed = false;
+    std::uint32_t seed = 0;
 };
 
 // Start-up: the folder lock, kit settings, window, assets, initial state,
@@ -54,5 +58,9 @@ bool keepRun(const GameSession& session, const KeptRun& run);
 
 // Exit code of a start whose window could not be made.
 inline constexpr int kExitStartFailed = 1;
+// How the program was asked to play.
+struct GameStart {
+    std::string daily;   // "YYYY-MM-DD" (UTC): the day's course, the same for every player
+};
 // The whole program; returns the exit code (0, or kExitStartFailed).
-int gameMain();
+int gameMain(const GameStart& start = {});

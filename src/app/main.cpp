@@ -1,14 +1,20 @@
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/run_link.h"
 #include "platform/working_folder/working_folder.h"
+#include "runs/run_file.h"
 
 namespace {
 
-// The game takes no options. These two answer what a desktop, a package
-// manager or a curious player asks a program, without opening a window.
-constexpr const char* kUsage = "Usage: kestravon [--help | --version]\n";
+// These answer what a desktop, a package manager or a curious player asks a
+// program, without opening a window.
+constexpr const char* kUsage =
+    "Usage: kestravon [--help | --version | --daily | --link FILE [--site URL]]\n";
 
 constexpr const char* kHelp =
     "KESTRAVON: a one-button 3D arcade game. Fly the green light trail past the\n"
@@ -24,37 +30,86 @@ constexpr const char* kHelp =
     "Close the window to quit at any time.\n"
     "\n"
     "Started in a folder that holds its DATA, the game keeps its save (SD.kestravon),\n"
-    "score board and screenshots there; otherwise in $XDG_DATA_HOME/kestravon\n"
-    "(~/.local/share/kestravon).\n"
+    "score board, screenshots and every run (runs/*.krun) there; otherwise in\n"
+    "$XDG_DATA_HOME/kestravon (~/.local/share/kestravon).\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --daily           play today's course: the same four courses for every\n"
+    "                    player on this day (UTC)\n"
+    "  --link FILE       print the link that plays the run FILE in a browser, on\n"
+    "                    the site given by --site URL or built in\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n";
 
 constexpr int kUsageError = 2;
 
-// -1: no arguments, play; otherwise the exit code, after the answer.
-int answerCommandLine(int argc, char** argv) {
+int usageError(const char* unexpected) {
+    std::fprintf(stderr, "kestravon: unexpected argument '%s'\n%s", unexpected, kUsage);
+    return kUsageError;
+}
+
+// Today's date in UTC, "YYYY-MM-DD": the daily course's name.
+std::string utcDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+#ifdef _WIN32
+    gmtime_s(&day, &now);
+#else
+    gmtime_r(&now, &day);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    return text;
+}
+
+// --link FILE [--site URL]
+int printLink(int argc, char** argv) {
+    const char* file = nullptr;
+    const char* site = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--site") == 0 && i + 1 < argc && site == nullptr) {
+            site = argv[++i];
+        } else if (file == nullptr && argv[i][0] != '-') {
+            file = argv[i];
+        } else {
+            return usageError(argv[i]);
+        }
+    }
+    if (file == nullptr) return usageError("--link");
+    std::string link, why;
+    if (!runLink(file, site != nullptr ? site : KESTRAVON_SITE_URL, link, why)) {
+        std::fprintf(stderr, "kestravon: %s\n", why.c_str());
+        return kUsageError;
+    }
+    std::printf("%s\n", link.c_str());
+    return 0;
+}
+
+// -1: play as asked in `start`; otherwise the exit code, after the answer.
+int answerCommandLine(int argc, char** argv, GameStart& start) {
     if (argc <= 1) return -1;
-    const bool version = std::strcmp(argv[1], "--version") == 0;
-    const bool help = std::strcmp(argv[1], "--help") == 0;
-    if (argc == 2 && version) {
+    const std::string first = argv[1];
+    if (first == "--link") return printLink(argc, argv);
+    if (argc > 2) return usageError(argv[2]);
+    if (first == "--version") {
         std::printf("KESTRAVON %s\n", KESTRAVON_VERSION);
         return 0;
     }
-    if (argc == 2 && help) {
+    if (first == "--help") {
         std::printf("%s\n%s", kUsage, kHelp);
         return 0;
     }
-    // The first argument that has no place here.
-    const char* unexpected = (version || help) ? argv[2] : argv[1];
-    std::fprintf(stderr, "kestravon: unexpected argument '%s'\n%s", unexpected, kUsage);
-    return kUsageError;
+    if (first == "--daily") {
+        start.daily = utcDate();
+        return -1;
+    }
+    return usageError(argv[1]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int answered = answerCommandLine(argc, argv); answered >= 0) return answered;
+    GameStart start;
+    if (const int answered = answerCommandLine(argc, argv, start); answered >= 0) return answered;
     enterWorkingFolder();
-    return gameMain();
+    return gameMain(start);
 }

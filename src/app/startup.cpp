@@ -141,6 +141,7 @@ StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& fro
         raisePlayCount();
     }
 
+    if (from.reseed) kit::seedRandom(from.seed);
     generateCourse(session);
 
     // Countdown, overlay, stage, title and view fields.
@@ -200,10 +201,15 @@ void writeRunningRecords() {
 
 }  // namespace
 
-int gameMain() {
+int gameMain(const GameStart& how) {
     GameSession session;
     AssetSet assets;
-    const StartResult start = startUp(session, assets);
+    StartFrom from;
+    if (!how.daily.empty()) {
+        from.reseed = true;
+        from.seed = runs::dailySeed(how.daily);
+    }
+    const StartResult start = startUp(session, assets, from);
     if (start != StartResult::Started) {
         // No play took place: nothing is written, and the folder keeps no
         // trace of the attempt.
@@ -213,6 +219,7 @@ int gameMain() {
     static KeptRun run;
     run = KeptRun{};
     beginKeptRun(run);
+    run.header.daily = how.daily;
     runningSession = &session;
     runningKeys = &run;
     kit::setSuddenEndWriter(writeRunningRecords);

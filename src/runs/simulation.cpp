@@ -16,6 +16,8 @@ Simulation::Simulation(const RunHeader& header) {
     headless::reset(options);
     StartFrom from;
     from.save = header.save.data();
+    from.reseed = true;
+    from.seed = header.seed;
     startUp(session_, assets_, from);
 }
 

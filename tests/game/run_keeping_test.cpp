@@ -162,3 +162,38 @@ TEST(RunKeeping, AKeptRunVerifiesToItsBoardTotal) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// Today's course is the date's: two players on one day meet the same course,
+// whatever their clocks seeded; the run file marks the date.
+TEST(RunKeeping, TheDailyCourseIsTheDatesAndItsRunSaysSo) {
+    std::vector<std::int32_t> courses[2];
+    for (int player = 0; player < 2; ++player) {
+        headless::Options options = fallingRun(400);
+        options.seed = 1000u + static_cast<std::uint32_t>(player);   // their clocks differ
+        GameHarness game(true, options);
+        fallingKeys();
+        GameStart start;
+        start.daily = "2027-01-01";
+        ASSERT_EQ(gameMain(start), 0);
+        courses[player].assign(CourseTable.row1, CourseTable.row1 + 1000);
+        const std::vector<std::string> names = runFiles();
+        ASSERT_EQ(names.size(), 1u);
+        const runs::RunFile run = readRun(names[0]);
+        EXPECT_EQ(run.header.daily, "2027-01-01");
+        EXPECT_EQ(run.header.seed, runs::dailySeed("2027-01-01"));
+    }
+    EXPECT_EQ(courses[0], courses[1]);
+
+    // A plain start keeps the kit's own seed.
+    GameHarness game(true, fallingRun(400));
+    fallingKeys();
+    ASSERT_EQ(gameMain(), 0);
+    EXPECT_NE(std::vector<std::int32_t>(CourseTable.row1, CourseTable.row1 + 1000), courses[0]);
+    const runs::RunFile run = readRun(runFiles().at(0));
+    EXPECT_TRUE(run.header.daily.empty());
+    EXPECT_EQ(run.header.seed, 4242u);
+}
+
+}  // namespace
