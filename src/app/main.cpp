@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/run_link.h"
-#include "platform/working_folder/working_folder.h"
+#include "platform/records/working_folder.h"
 #include "runs/run_file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "persist/persist.h"
-#include "platform/format.h"
+#include "platform/core/text_format.h"
 #include "platform/kit.h"
 #include "runs/rules_digest.h"
 

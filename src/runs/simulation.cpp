@@ -1,6 +1,6 @@
 #include "runs/simulation.h"
 
-#include "platform/headless/headless_kit.h"
+#include "platform/backends/headless/headless_kit.h"
 #include "runs/rules_digest.h"
 #include "runs/thread_tables.h"
 

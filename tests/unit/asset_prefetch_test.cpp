@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "platform/asset_folder.h"
-#include "platform/asset_prefetch.h"
-#include "platform/formats/wav.h"
+#include "platform/assets/asset_folder.h"
+#include "platform/assets/asset_prefetch.h"
+#include "platform/assets/formats/wav.h"
 
 namespace fs = std::filesystem;
 

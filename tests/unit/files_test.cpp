@@ -1,4 +1,4 @@
-#include "platform/files/files.h"
+#include "platform/records/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,8 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/backends/linux/font_source.h"
 #include "platform/gl/font_cache.h"
-#include "platform/sdl/font_source.h"
 
 using namespace fonttext;
 
