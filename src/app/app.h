@@ -29,6 +29,10 @@ struct StartFrom {
     // The course generator starts from this seed instead of the kit's own.
     bool reseed = false;
     std::uint32_t seed = 0;
+    // Watching: the folder is not locked (nothing is written), and the window
+    // has this title (Shift-JIS) instead of the game's.
+    bool watching = false;
+    const char* windowText = nullptr;
 };
 
 // Start-up: the folder lock, kit settings, window, assets, initial state,
@@ -64,3 +68,7 @@ struct GameStart {
 };
 // The whole program; returns the exit code (0, or kExitStartFailed).
 int gameMain(const GameStart& start = {});
+// Watches a run (read and checked already): played back exactly from its
+// file, writing nothing. Esc or a close ends it, P pauses, the Right arrow
+// holds 4x speed; the end of the run ends it. The exit code, as gameMain's.
+int watchMain(const runs::RunFile& run);

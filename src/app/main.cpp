@@ -14,7 +14,8 @@ namespace {
 // These answer what a desktop, a package manager or a curious player asks a
 // program, without opening a window.
 constexpr const char* kUsage =
-    "Usage: kestravon [--help | --version | --daily | --link FILE [--site URL]]\n";
+    "Usage: kestravon [--help | --version | --daily | --watch FILE | FILE.krun |\n"
+    "                  --link FILE [--site URL]]\n";
 
 constexpr const char* kHelp =
     "KESTRAVON: a one-button 3D arcade game. Fly the green light trail past the\n"
@@ -35,6 +36,8 @@ constexpr const char* kHelp =
     "\n"
     "  --daily           play today's course: the same four courses for every\n"
     "                    player on this day (UTC)\n"
+    "  --watch FILE      watch the run FILE (a .krun file, also given alone) as it\n"
+    "                    was played; Esc ends it, P pauses, Right arrow runs it 4x\n"
     "  --link FILE       print the link that plays the run FILE in a browser, on\n"
     "                    the site given by --site URL or built in\n"
     "  --help            show this text\n"
@@ -84,11 +87,47 @@ int printLink(int argc, char** argv) {
     return 0;
 }
 
+bool endsWithRunSuffix(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 5);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".krun";
+}
+
+// A run to watch, read and checked before any window opens: a file that is
+// no run of these rules is refused in one line.
+int loadWatched(const char* path, runs::RunFile& run) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!loadRunFile(path, bytes, run, why)) {
+        std::fprintf(stderr, "kestravon: cannot watch %s\n", why.c_str());
+        return kUsageError;
+    }
+    if (run.header.rules != runs::kRulesVersion) {
+        std::fprintf(stderr,
+                     "kestravon: cannot watch %s: it is a run of rules version %u; this game plays rules "
+                     "version %u (KESTRAVON %s)\n",
+                     path, run.header.rules, runs::kRulesVersion, KESTRAVON_VERSION);
+        return kUsageError;
+    }
+    return -1;
+}
+
 // -1: play as asked in `start`; otherwise the exit code, after the answer.
-int answerCommandLine(int argc, char** argv, GameStart& start) {
+int answerCommandLine(int argc, char** argv, GameStart& start, runs::RunFile& watched, bool& watch) {
     if (argc <= 1) return -1;
     const std::string first = argv[1];
     if (first == "--link") return printLink(argc, argv);
+    // A file opened from the desktop (or dropped on the game) comes alone.
+    if (argc == 2 && first[0] != '-' && endsWithRunSuffix(first)) {
+        watch = true;
+        return loadWatched(argv[1], watched);
+    }
+    if (first == "--watch") {
+        if (argc != 3) return usageError(argc < 3 ? "--watch" : argv[3]);
+        watch = true;
+        return loadWatched(argv[2], watched);
+    }
     if (argc > 2) return usageError(argv[2]);
     if (first == "--version") {
         std::printf("KESTRAVON %s\n", KESTRAVON_VERSION);
@@ -109,7 +148,10 @@ int answerCommandLine(int argc, char** argv, GameStart& start) {
 
 int main(int argc, char** argv) {
     GameStart start;
-    if (const int answered = answerCommandLine(argc, argv, start); answered >= 0) return answered;
+    runs::RunFile watched;
+    bool watch = false;
+    if (const int answered = answerCommandLine(argc, argv, start, watched, watch); answered >= 0)
+        return answered;
     enterWorkingFolder();
-    return gameMain(start);
+    return watch ? watchMain(watched) : gameMain(start);
 }

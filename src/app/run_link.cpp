@@ -56,14 +56,19 @@ bool endsWith(const std::string& s, const char* tail) {
 
 }  // namespace
 
-bool runLink(const char* path, const std::string& site, std::string& link, std::string& why) {
-    std::vector<std::uint8_t> bytes;
+bool loadRunFile(const char* path, std::vector<std::uint8_t>& bytes, runs::RunFile& run, std::string& why) {
     if (!readFile(path, bytes, why)) return false;
-    runs::RunFile run;
     if (runs::readRunFile(bytes.data(), bytes.size(), run, why) != runs::ReadStatus::Read) {
         why = std::string(path) + ": " + why;
         return false;
     }
+    return true;
+}
+
+bool runLink(const char* path, const std::string& site, std::string& link, std::string& why) {
+    std::vector<std::uint8_t> bytes;
+    runs::RunFile run;
+    if (!loadRunFile(path, bytes, run, why)) return false;
     if (site.empty()) {
         why = "no site to link to: give one with --site URL (this build has none built in)";
         return false;

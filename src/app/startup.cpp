@@ -63,14 +63,14 @@ void tellAboutSave(const char* failed, int error, const char* outcome) {
 StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from) {
     // One copy per folder, whatever the display: a second copy would write its
     // own records over the first one's when it ends.
-    if (kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
+    if (!from.watching && kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
     // Reading the files goes on while the kit opens the window.
     kit::prefetchAssets(kAssetFiles, kAssetFileCount);
 
     // Settings made before the kit starts.
     kit::setGraphicsMode(1200, 600, 32, 60);
     kit::setLogFile(0);
-    kit::setWindowText(kWindowText);
+    kit::setWindowText(from.windowText != nullptr ? from.windowText : kWindowText);
     kit::setWindowIcon(101);
     kit::ChangeWindowMode(1);
 

@@ -107,6 +107,9 @@ void setSuddenEndWriter(void (*writeRecords)());
 int setDrawTarget(int screen);   // also resets the camera to the default projection
 int clearDrawScreen();           // black, depth buffer reset
 int presentFrame();              // shows the back buffer; paced to 60 frames a second
+// Frames `times` as fast as that (a watched run's fast forward); 1 again for
+// the normal pace.
+void setFrameSpeed(int times);
 // 0 when nothing drawn is ever shown or kept (a run simulated for its result
 // alone): drawing that changes no state may then be left out. 1 otherwise.
 int drawingSeen();
@@ -165,6 +168,10 @@ int setSoundVolume(int sound, int volume);   // 0 (silent) .. 255 (full)
 // Keys in the backend; the date in backends/posix/ (Windows: its backend); the
 // generator in core/, seeded by the backend.
 int keyDown(int scanCode);                   // 1 while down, 0 while up
+// A watched run's keys: from now on keyDown answers for these scan codes from
+// `downBits` (bit i: scanCodes[i] down), not from the devices; nullptr gives
+// the devices back. The other keys (the window's) stay the devices'.
+void replaceKeys(const int* scanCodes, int count, unsigned downBits);
 int readDateTime(DateTime* out);
 int randomInt(int n);                        // uniform on 0..n inclusive
 // The seed the generator was last given: at initKit from the clock, or by

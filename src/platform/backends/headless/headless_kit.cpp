@@ -14,6 +14,7 @@
 #include "platform/assets/asset_folder.h"
 #include "platform/assets/formats/bmp.h"
 #include "platform/core/random.h"
+#include "platform/core/replaced_keys.h"
 #include "platform/core/shiftjis.h"
 #include "platform/core/sudden_end.h"
 #include "platform/core/text_format.h"
@@ -396,6 +397,7 @@ int setSoundVolume(int sound, int volume) {
 
 int keyDown(int scanCode) {
     const State& s = st();
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     if (std::find(s.keys.begin(), s.keys.end(), scanCode) != s.keys.end()) return 1;
     for (const headless::KeyHold& hold : s.script) {
         if (s.iteration >= hold.first && s.iteration <= hold.last &&

@@ -25,6 +25,7 @@
 #include "platform/backends/linux/linux_internal.h"
 #include "platform/backends/linux/session_end.h"
 #include "platform/core/frame_pacer.h"
+#include "platform/core/replaced_keys.h"
 #include "platform/core/later_work.h"
 #include "platform/core/random.h"
 #include "platform/core/shiftjis.h"
@@ -64,6 +65,7 @@ struct SystemState {
     bool pumpedThisFrame = false;
 
     pacing::FramePacer pacer;
+    bool fasterThanDisplay = false;
 
     KitRandom random;
 };
@@ -361,6 +363,11 @@ int presentFrame() {
     glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
     s.pumpedThisFrame = false;
+    // Faster than the display refreshes: the swap may not wait for it.
+    if (const bool faster = pacing::speed() > 1; faster != s.fasterThanDisplay) {
+        s.fasterThanDisplay = faster;
+        SDL_GL_SetSwapInterval(s.pacer.on() && !faster ? 1 : 0);
+    }
     if (s.pacer.on()) {
         const std::int64_t now = monotonicNs();
         if (const std::int64_t wait = s.pacer.waitAfterFrame(now); wait > 0) sleepUntil(now + wait);
@@ -371,6 +378,7 @@ int presentFrame() {
 int keyDown(int scanCode) {
     SystemState& s = sys();
     if (!s.running) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     const SDL_Scancode code = sdlkit::sdlScancodeFor(scanCode);
     if (code == SDL_SCANCODE_UNKNOWN) return 0;
     // Pumping moves the window system's key events into SDL's key state; the

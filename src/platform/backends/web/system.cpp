@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/core/replaced_keys.h"
 #include "platform/assets/asset_prefetch.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/backends/web/web_internal.h"
@@ -327,6 +328,7 @@ int presentFrame() {
 int keyDown(int scanCode) {
     SystemState& s = sys();
     if (!s.running || scanCode < 0 || scanCode >= 256) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     return s.holders[scanCode] != 0 || s.releaseLate[scanCode] ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/core/replaced_keys.h"
 #include "platform/backends/windows/key_codes.h"
 #include "platform/backends/windows/windows_internal.h"
 #include "platform/kit.h"
@@ -95,6 +96,7 @@ namespace kit {
 
 int keyDown(int scanCode) {
     if (!winkit::isRunning() || scanCode < 0 || scanCode >= winkit::kKeyCodeCount) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     const Keyboard& k = keyboard();
     // The state as of this frame's processMessages: asking the message queue
     // again for every test would cost more than a key press can gain (a
