@@ -15,7 +15,7 @@ KESTRAVON_BUILD_PACKAGES=(
 # build's image decoder, tested natively).
 KESTRAVON_TEST_PACKAGES=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
-  clang libclang-rt-14-dev desktop-file-utils appstream libstb-dev
+  clang libclang-rt-14-dev desktop-file-utils appstream libstb-dev shared-mime-info
 )
 # What scripts/package needs on top of the build: the Debian tools, the
 # checkers, and GoogleTest, without which the project does not configure.

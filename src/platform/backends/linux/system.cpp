@@ -27,6 +27,7 @@
 #include "platform/backends/linux/sound_internal.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/key_snapshot.h"
+#include "platform/core/replaced_keys.h"
 #include "platform/core/later_work.h"
 #include "platform/core/pad_keys.h"
 #include "platform/core/random.h"
@@ -60,6 +61,7 @@ struct SystemState {
     bool inactive = false;
 
     pacing::FramePacer pacer;
+    bool fasterThanDisplay = false;
 
     KitRandom random;
 };
@@ -368,6 +370,11 @@ int presentFrame() {
     SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
     glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
+    // Faster than the display refreshes: the swap may not wait for it.
+    if (const bool faster = pacing::speed() > 1; faster != s.fasterThanDisplay) {
+        s.fasterThanDisplay = faster;
+        SDL_GL_SetSwapInterval(s.pacer.on() && !faster ? 1 : 0);
+    }
     if (s.pacer.on()) {
         const std::int64_t now = monotonicNs();
         if (const std::int64_t wait = s.pacer.waitAfterFrame(now); wait > 0) sleepUntil(now + wait);
@@ -377,9 +384,12 @@ int presentFrame() {
 
 int keyDown(int scanCode) {
     if (!sys().running) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     return keys::frame().isDown(scanCode) ? 1 : 0;
 }
 
 int randomInt(int n) { return sys().random.next(n); }
+std::uint32_t randomSeed() { return sys().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
 
 }  // namespace kit

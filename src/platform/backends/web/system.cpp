@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/core/replaced_keys.h"
 #include "platform/assets/asset_prefetch.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/backends/web/web_internal.h"
@@ -320,9 +321,12 @@ int presentFrame() {
 int keyDown(int scanCode) {
     SystemState& s = sys();
     if (!s.running || scanCode < 0 || scanCode >= 256) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     return keys::frame().isDown(scanCode) ? 1 : 0;
 }
 
 int randomInt(int n) { return sys().random.next(n); }
+std::uint32_t randomSeed() { return sys().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
 
 }  // namespace kit

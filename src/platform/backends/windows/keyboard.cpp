@@ -7,6 +7,7 @@
 #include "platform/backends/windows/key_codes.h"
 #include "platform/backends/windows/windows_internal.h"
 #include "platform/core/key_snapshot.h"
+#include "platform/core/replaced_keys.h"
 #include "platform/kit.h"
 
 namespace {
@@ -69,6 +70,7 @@ namespace kit {
 
 int keyDown(int scanCode) {
     if (!winkit::isRunning()) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     return keys::frame().isDown(scanCode) ? 1 : 0;
 }
 
