@@ -1,6 +1,8 @@
 // The program's frame: start-up, one iteration of the frame loop, shutdown.
 #pragma once
 
+#include <cstdint>
+
 #include "game/game_session.h"
 
 // How a loop iteration ended.
@@ -17,9 +19,16 @@ enum class StartResult {
     KitFailed,    // no window (the player was told why): no run, nothing written
 };
 
+// Where a start differs from a plain one (a run played again from its file).
+struct StartFrom {
+    // The save record as the run's play began (its start already counted):
+    // used instead of reading the save file.
+    const std::uint8_t* save = nullptr;
+};
+
 // Start-up: the folder lock, kit settings, window, assets, initial state,
 // save record, first course.
-StartResult startUp(GameSession& session, AssetSet& assets);
+StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from = {});
 // One iteration of the frame loop.
 FrameResult runFrame(GameSession& session, const AssetSet& assets);
 // What a close writes: the save record, then the score board entry. A write

@@ -60,7 +60,7 @@ void tellAboutSave(const char* failed, int error, const char* outcome) {
 
 }  // namespace
 
-StartResult startUp(GameSession& session, AssetSet& assets) {
+StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from) {
     // One copy per folder, whatever the display: a second copy would write its
     // own records over the first one's when it ends.
     if (kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
@@ -129,13 +129,17 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     session.invincible = 0;
     session.invincibleFrames = 0;
 
-    int readError = 0;
-    if (readSaveRecord(kSaveFileName, &readError) == SaveRead::Unreadable) {
-        session.saveUnreadable = 1;
-        tellAboutSave("read", readError,
-                      "it is left as it is, and this run's scores will not be saved");
+    if (from.save != nullptr) {
+        std::memcpy(&SaveRecord, from.save, sizeof SaveRecord);
+    } else {
+        int readError = 0;
+        if (readSaveRecord(kSaveFileName, &readError) == SaveRead::Unreadable) {
+            session.saveUnreadable = 1;
+            tellAboutSave("read", readError,
+                          "it is left as it is, and this run's scores will not be saved");
+        }
+        raisePlayCount();
     }
-    raisePlayCount();
 
     generateCourse(session);
 

@@ -1,7 +1,9 @@
 #include "platform/kit.h"
 #include "play/play.h"
 
+#ifndef KESTRAVON_TABLES_PER_THREAD
 CoinTableData CoinTable;
+#endif
 
 namespace {
 

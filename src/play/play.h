@@ -28,9 +28,23 @@ struct TrailHistoryData {
     std::uint32_t recorded[kTableCapacity];
 };
 
+#ifdef KESTRAVON_TABLES_PER_THREAD
+// Simulations side by side (the board verifies runs on several threads): each
+// thread plays on tables of its own, which runs::freshThreadTables makes.
+struct PlayTables {
+    CourseTableData course;
+    CoinTableData coins;
+    TrailHistoryData trail;
+};
+extern thread_local PlayTables* threadPlayTables;
+#define CourseTable (threadPlayTables->course)
+#define CoinTable (threadPlayTables->coins)
+#define TrailHistory (threadPlayTables->trail)
+#else
 extern CourseTableData CourseTable;
 extern CoinTableData CoinTable;
 extern TrailHistoryData TrailHistory;
+#endif
 
 // --- course table -------------------------------------------------------------
 void generateCourse(GameSession& session);
