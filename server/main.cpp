@@ -4,7 +4,7 @@
 // Ranks only runs it re-simulated itself. SIGTERM or SIGINT: finish the
 // requests in hand, then stop.
 #include "board_server.h"
-#include "runs/run_verify.h"
+#include "rules_verifier.h"
 
 #include <csignal>
 #include <cstdio>
@@ -34,23 +34,6 @@ bool parseListen(const std::string& s, board::ServerOptions& o) {
     if (port.empty() || *end || p < 0 || p > 65535) return false;
     o.port = int(p);
     return true;
-}
-
-int verify(const std::uint8_t* bytes, std::size_t size, board::Verified& out, std::string& why) {
-    runs::Verdict v;
-    int code = runs::verifyRun(bytes, size, v, why);
-    out.format = v.format;
-    out.rules = v.rules;
-    out.seed = v.seed;
-    out.frames = v.frames;
-    out.daily = v.daily;
-    out.startedAt = v.startedAt;
-    for (int s = 0; s < 4; ++s) {
-        out.stageScores[s] = v.stageScores[s];
-        out.stageCleared[s] = v.stageCleared[s];
-    }
-    out.total = v.total;
-    return code;
 }
 
 }  // namespace
@@ -86,11 +69,11 @@ int main(int argc, char** argv) {
 
     try {
         auto store = board::openStore(db);
-        board::BoardServer server(*store, verify, options);
+        board::BoardServer server(*store, board::rulesVerifier(), options);
         server.start();
         std::printf("kestravon-board: %s on %s, listening on http://%s:%d/ (rules %u)\n", store->kind(),
                     db.rfind("postgres", 0) == 0 ? "PostgreSQL" : db.c_str(), options.host.c_str(),
-                    server.port(), runs::kRulesVersion);
+                    server.port(), unsigned(board::rulesVersion()));
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stop, &signal);

@@ -34,8 +34,13 @@ std::string jsonString(std::string_view s) {
 
 std::string jsonNumber(double v) {
     if (!std::isfinite(v)) return "null";
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain digits where they are few (scores), the shortest exact form otherwise.
+    char buf[64];
+    double a = std::fabs(v);
+    bool plain = v == 0 || (a >= 1e-6 && a < 1e16);
+    auto r = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                   : std::to_chars(buf, buf + sizeof buf, v);
+    if (r.ec != std::errc()) r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
