@@ -563,7 +563,7 @@ BoardServer::~BoardServer() { shutDown(std::chrono::seconds(5)); }
 
 void BoardServer::start() {
     Impl& s = *impl_;
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned cores = availableCores();
     unsigned verifiers = s.options.verifiers ? s.options.verifiers : VerifierPool::defaultThreads();
     unsigned readers = s.options.readThreads ? s.options.readThreads : std::clamp(cores, 2u, 4u);
     s.pool = std::make_unique<VerifierPool>(verifiers, 64 * std::size_t(verifiers));

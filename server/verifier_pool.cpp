@@ -1,6 +1,9 @@
 #include "verifier_pool.h"
 
+#include <sched.h>
 #include <sys/resource.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 namespace board {
@@ -18,8 +21,16 @@ VerifierPool::~VerifierPool() {
     for (auto& t : threads_) t.join();
 }
 
+unsigned availableCores() {
+    // The cores this process may run on (taskset, cgroups' cpusets), not all
+    // the machine has.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned VerifierPool::defaultThreads() {
-    unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = availableCores();
     return cores > 1 ? cores - 1 : 1;
 }
 

@@ -12,6 +12,8 @@
 
 namespace board {
 
+unsigned availableCores();
+
 class VerifierPool {
 public:
     VerifierPool(unsigned threads, std::size_t queueLimit);
