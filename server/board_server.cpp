@@ -29,6 +29,8 @@
 
 namespace board {
 
+extern const char* const kBoardSendScript;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -308,8 +310,30 @@ struct BoardServer::Impl {
         }
         Response r;
         r.type = contentType(route.sitePath);
+        if (route.sitePath == "index.html") {
+            // The game's page, with the board's part added; the same page
+            // served anywhere else never loads it.
+            std::string page(std::size_t(st.st_size), '\0');
+            ssize_t n = read(fd, page.data(), page.size());
+            close(fd);
+            page.resize(n > 0 ? std::size_t(n) : 0);
+            std::size_t at = page.rfind("</body>");
+            page.insert(at == std::string::npos ? page.size() : at,
+                        "<script src=\"/board-send.js\" defer></script>\n");
+            r.body = std::move(page);
+            r.headers.emplace_back("Cache-Control", "no-cache");
+            return r;
+        }
         r.fd = fd;
         r.fdSize = std::uint64_t(st.st_size);
+        return r;
+    }
+
+    Response sendScript() {
+        if (siteRoot.empty()) return jsonError(404, "not found");
+        Response r;
+        r.type = "text/javascript";
+        r.body = kBoardSendScript;
         return r;
     }
 
@@ -505,6 +529,7 @@ struct BoardServer::Impl {
             case Route::Home: return send(c, req, home());
             case Route::RunPage: return send(c, req, runPageFor(route));
             case Route::Site: return send(c, req, siteFile(route));
+            case Route::SendScript: return send(c, req, sendScript());
             default: return send(c, req, jsonError(404, "not found"));
             }
         } catch (const std::exception& e) {

@@ -158,6 +158,13 @@ TEST_P(BoardApiTest, TheSiteIsServedFromItsFolderOnly) {
             EXPECT_EQ(r.body.find("root:"), std::string::npos) << c.target;
         }
         EXPECT_EQ(board.get("/play/game.wasm").body, "wasm");
+        // The game's page as the board serves it loads the board's part.
+        EXPECT_EQ(board.get("/play/").body,
+                  "<html><body><p>game</p><script src=\"/board-send.js\" defer></script>\n</body></html>");
+        Reply script = board.get("/board-send.js");
+        EXPECT_EQ(script.status, 200);
+        EXPECT_EQ(script.headers["content-type"], "text/javascript");
+        EXPECT_NE(script.body.find("Send to the board"), std::string::npos);
     }
     fs::remove_all(site);
 }

@@ -60,6 +60,7 @@ TEST_P(HostileInputTest, PathsOutsideTheApiAreNotFound) {
         {"GET", "/api/runs//1", 404},
         {"GET", "/runs/1", 404},
         {"GET", "/play/index.html", 404},                  // no site given
+        {"GET", "/board-send.js", 404},
         {"GET", "/play/../../etc/passwd", 404},
         {"GET", "/api/boards/daily/2027-02-29", 404},
         {"GET", "/api/boards/daily/2027-1-01", 404},
