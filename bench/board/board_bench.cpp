@@ -209,7 +209,7 @@ void fillSqlite(const std::string& path, int rows) {
 
 void fillPostgres(const std::string& url, int rows) {
     PGconn* c = PQconnectdb(url.c_str());
-    std::string q = std::string(kFillColumns) + fillSelect("i") + " FROM generate_series(1, " + std::to_string(rows) + ") AS i";
+    std::string q = std::string(kFillColumns) + fillSelect("i") + " FROM generate_series(1::bigint, " + std::to_string(rows) + ") AS i";
     for (const std::string& s : {q, std::string("ANALYZE runs")}) {
         PGresult* r = PQexec(c, s.c_str());
         if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(std::string("fill: ") + PQresultErrorMessage(r));
@@ -218,7 +218,13 @@ void fillPostgres(const std::string& url, int rows) {
     PQfinish(c);
 }
 
-void millionRows(const char* kind, board::Store& store, int rows) {
+void millionRows(const char* kind, const std::string& where, int rows, void (*fill)(const std::string&, int)) {
+    board::openStore(where);  // the schema
+    auto filling = Clock::now();
+    fill(where, rows);
+    std::printf("%s filled with %d runs in %.0f s\n", kind, rows, ms(Clock::now() - filling) / 1000);
+    auto opened = board::openStore(where);
+    board::Store& store = *opened;
     for (int k = 0; k < 3; ++k) store.board({}, 100, 0);  // warm
     std::vector<double> top, around;
     for (int k = 0; k < 50; ++k) {
@@ -264,23 +270,8 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("kestravon-board-rows-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    {
-        std::string path = (dir / "board.sqlite").string();
-        board::openStore(path);
-        auto t = Clock::now();
-        fillSqlite(path, rows);
-        std::printf("SQLite filled with %d runs in %.0f s\n", rows, ms(Clock::now() - t) / 1000);
-        auto store = board::openStore(path);
-        millionRows("SQLite", *store, rows);
-    }
+    millionRows("SQLite", (dir / "board.sqlite").string(), rows, fillSqlite);
     fs::remove_all(dir);
-    if (!pg.empty()) {
-        board::openStore(pg);
-        auto t = Clock::now();
-        fillPostgres(pg, rows);
-        std::printf("PostgreSQL filled with %d runs in %.0f s\n", rows, ms(Clock::now() - t) / 1000);
-        auto store = board::openStore(pg);
-        millionRows("PostgreSQL", *store, rows);
-    }
+    if (!pg.empty()) millionRows("PostgreSQL", pg, rows, fillPostgres);
     return 0;
 }
