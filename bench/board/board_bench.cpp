@@ -93,6 +93,7 @@ void httpFigures(const std::vector<std::uint8_t>& clear, int seconds) {
     server.start();
     int port = server.port();
     std::atomic<int> next{0};
+    int onBoard = 0;  // runs 1 to onBoard are on the board after the first part
 
     // Submissions as fast as the board takes them: two clients per verifier.
     {
@@ -115,6 +116,7 @@ void httpFigures(const std::vector<std::uint8_t>& clear, int seconds) {
         for (auto& t : clients) t.join();
         double s = std::chrono::duration<double>(Clock::now() - start).count();
         if (accepted == 0) fail("no submission was accepted");
+        onBoard = accepted;
         std::printf("verified submissions over HTTP (SQLite, %d clients): %.0f/s accepted, %d refused\n",
                     clientCount, accepted / s, other.load());
     }
@@ -135,7 +137,7 @@ void httpFigures(const std::vector<std::uint8_t>& clear, int seconds) {
                 auto due = start + period * r / kReaders;
                 for (int k = 0; due < end; ++k, due += period) {
                     std::this_thread::sleep_until(due);
-                    std::string target = k % 2 ? "/api/boards/all?limit=100" : "/api/boards/all?around=" + std::to_string(1 + k % 50);
+                    std::string target = k % 2 ? "/api/boards/all?limit=100" : "/api/boards/all?around=" + std::to_string(1 + k % std::min(50, onBoard));
                     if (!conn->send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n")) {
                         ++readFailures;
                         conn = std::make_unique<board_test::Connection>(port);
@@ -210,7 +212,9 @@ void fillSqlite(const std::string& path, int rows) {
 void fillPostgres(const std::string& url, int rows) {
     PGconn* c = PQconnectdb(url.c_str());
     std::string q = std::string(kFillColumns) + fillSelect("i") + " FROM generate_series(1::bigint, " + std::to_string(rows) + ") AS i";
-    for (const std::string& s : {q, std::string("ANALYZE runs")}) {
+    // VACUUM as autovacuum would soon: counting ranks reads the index alone
+    // only once the table's pages are marked all-visible.
+    for (const std::string& s : {q, std::string("VACUUM ANALYZE runs")}) {
         PGresult* r = PQexec(c, s.c_str());
         if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(std::string("fill: ") + PQresultErrorMessage(r));
         PQclear(r);
