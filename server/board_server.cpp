@@ -640,6 +640,9 @@ void BoardServer::shutDown(std::chrono::seconds patience) {
         std::unique_lock lock(s.drainMutex);
         s.drained.wait_for(lock, patience, [&] { return s.inFlight.load() == 0; });
     }
+    // Every verification still queued finishes and resumes its connection:
+    // the daemon may not stop with a connection suspended.
+    s.pool->stop();
     MHD_stop_daemon(s.daemon);
     s.daemon = nullptr;
     s.pool.reset();

@@ -12,13 +12,14 @@ VerifierPool::VerifierPool(unsigned threads, std::size_t queueLimit) : queueLimi
     for (unsigned k = 0; k < (threads ? threads : 1); ++k) threads_.emplace_back([this] { work(); });
 }
 
-VerifierPool::~VerifierPool() {
+void VerifierPool::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
 }
 
 unsigned availableCores() {

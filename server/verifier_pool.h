@@ -17,7 +17,9 @@ unsigned availableCores();
 class VerifierPool {
 public:
     VerifierPool(unsigned threads, std::size_t queueLimit);
-    ~VerifierPool();  // finishes what is queued, then joins
+    ~VerifierPool() { stop(); }
+    // Takes no more; finishes what is queued, then joins. Harmless twice.
+    void stop();
     // False when the queue is full: the caller answers "busy".
     bool submit(std::function<void()> job);
     unsigned threads() const { return unsigned(threads_.size()); }
