@@ -247,10 +247,9 @@ struct BoardServer::Impl {
         if (auto around = query(c, "around")) {
             auto id = parseId(*around);
             if (!id) return jsonError(400, "around takes a run's id");
-            auto r = store.rank(route.board, *id);
-            if (!r) return jsonError(404, "that run is not on this board");
-            offset = std::max<std::int64_t>(0, *r - 1 - 10);
-            return json(200, entriesJson(store.board(route.board, 21, int(offset))));
+            auto entries = store.around(route.board, *id, 10);
+            if (!entries) return jsonError(404, "that run is not on this board");
+            return json(200, entriesJson(*entries));
         }
         if (auto l = query(c, "limit")) {
             auto v = parseCount(*l, 1000000);

@@ -188,6 +188,53 @@ std::optional<std::int64_t> SqlStore::rank(const BoardKey& key, std::int64_t id)
     return ahead.at(0).at(0).i + 1;
 }
 
+// The neighbours come by walking the board's index from the run itself, not
+// by skipping the runs ahead of it, so a run far down a long board costs no
+// more than one at the top (its rank aside).
+std::optional<std::vector<Entry>> SqlStore::around(const BoardKey& key, std::int64_t id, int each) {
+    auto rank = this->rank(key, id);
+    if (!rank) return std::nullopt;
+    Shape shape = shapeOf(key);
+    auto base = keyParams(key);
+    std::size_t n = base.size();
+    auto conn = readers_.acquire();
+    auto me = conn->exec(std::string("SELECT ") + kEntryColumns + ", " + shape.score + " FROM runs WHERE id = " +
+                             param(1),
+                         {Value::integer(id)});
+    if (me.empty()) return std::nullopt;
+    Value score = me[0].back(), at = me[0][12];
+    // Those of the same score, then those of another, each in board order
+    // walking away from the run.
+    auto walk = [&](bool up) {
+        std::string select = std::string("SELECT ") + kEntryColumns + " FROM runs WHERE " + shape.filter + " AND ";
+        std::string same = select + shape.score + " = " + param(n + 1) + " AND (accepted_at " + (up ? "<" : ">") +
+                           " " + param(n + 2) + " OR (accepted_at = " + param(n + 2) + " AND id " +
+                           (up ? "<" : ">") + " " + param(n + 3) + ")) ORDER BY accepted_at " +
+                           (up ? "DESC" : "ASC") + ", id " + (up ? "DESC" : "ASC") + " LIMIT " + param(n + 4);
+        std::string other = select + shape.score + (up ? " > " : " < ") + param(n + 1) + " ORDER BY " + shape.score +
+                            (up ? " ASC, accepted_at DESC, id DESC" : " DESC, accepted_at ASC, id ASC") +
+                            " LIMIT " + param(n + 2);
+        auto p = base;
+        p.insert(p.end(), {score, at, Value::integer(id), Value::integer(each)});
+        std::vector<Entry> out;
+        for (const Row& r : conn->exec(same, p)) out.push_back(entryOf(r));
+        if (int(out.size()) < each) {
+            auto q = base;
+            q.insert(q.end(), {score, Value::integer(each - std::int64_t(out.size()))});
+            for (const Row& r : conn->exec(other, q)) out.push_back(entryOf(r));
+        }
+        return out;
+    };
+    std::vector<Entry> above = walk(true), below = walk(false);
+    std::vector<Entry> entries(above.rbegin(), above.rend());
+    me[0].pop_back();
+    entries.push_back(entryOf(me[0]));
+    entries.insert(entries.end(), below.begin(), below.end());
+    std::int64_t first = *rank - std::int64_t(above.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) entries[k].rank = first + std::int64_t(k);
+    return entries;
+}
+
 std::optional<Entry> SqlStore::run(std::int64_t id) {
     auto conn = readers_.acquire();
     auto rows = conn->exec(std::string("SELECT ") + kEntryColumns + " FROM runs WHERE id = $1",

@@ -77,6 +77,7 @@ public:
     InsertResult insert(const NewRun& run) override;
     std::vector<Entry> board(const BoardKey& key, int limit, int offset) override;
     std::optional<std::int64_t> rank(const BoardKey& key, std::int64_t id) override;
+    std::optional<std::vector<Entry>> around(const BoardKey& key, std::int64_t id, int each) override;
     std::optional<Entry> run(std::int64_t id) override;
     std::optional<std::vector<std::uint8_t>> runFile(std::int64_t id) override;
     const char* kind() const override { return kind_; }

@@ -62,6 +62,9 @@ public:
     virtual std::vector<Entry> board(const BoardKey& key, int limit, int offset) = 0;
     // 1-based rank of a run on a board; nothing when it is not on that board.
     virtual std::optional<std::int64_t> rank(const BoardKey& key, std::int64_t id) = 0;
+    // The run with up to `each` runs above and below it, ranked; nothing when
+    // it is not on that board.
+    virtual std::optional<std::vector<Entry>> around(const BoardKey& key, std::int64_t id, int each) = 0;
     virtual std::optional<Entry> run(std::int64_t id) = 0;
     virtual std::optional<std::vector<std::uint8_t>> runFile(std::int64_t id) = 0;
     virtual const char* kind() const = 0;

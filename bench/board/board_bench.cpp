@@ -238,11 +238,9 @@ void millionRows(const char* kind, const std::string& where, int rows, void (*fi
         if (entries.size() != 100) fail("the top 100 is not 100 runs");
         std::int64_t id = 1 + (std::int64_t(k) * 104729) % rows;
         t = Clock::now();
-        auto rank = store.rank({}, id);
-        if (!rank) fail("a filled run is not on the board");
-        auto near = store.board({}, 21, int(std::max<std::int64_t>(0, *rank - 11)));
+        auto near = store.around({}, id, 10);
         around.push_back(ms(Clock::now() - t));
-        if (near.empty()) fail("nothing around a run");
+        if (!near || near->size() < 11) fail("no runs around a run");
     }
     Spread a = spread(top), b = spread(around);
     std::printf("%s, %d runs: top 100 median %.2f ms, p99 %.2f ms; around a run median %.1f ms, p99 %.1f ms\n",

@@ -84,7 +84,7 @@ TEST_P(BoardApiTest, PagesAreAtMostAHundredAndAroundGivesTenEachSide) {
     EXPECT_NE(around.body.find("\"rank\":41,"), std::string::npos);
     // At the top there is nothing above.
     Reply top = board.get("/api/boards/all?around=" + std::to_string(ids[129]));
-    EXPECT_EQ(count(top.body), 21u);
+    EXPECT_EQ(count(top.body), 11u);
     EXPECT_EQ(top.body.find("\"rank\":1,"), 13u);
     // At the bottom, nothing below.
     EXPECT_EQ(count(board.get("/api/boards/all?around=" + std::to_string(ids[0])).body), 11u);

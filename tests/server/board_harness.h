@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace board_test {
 
@@ -30,7 +31,16 @@ public:
     board::Store& store() { return *store_; }
     board::BoardServer& server() { return *server_; }
     const std::string& where() const { return db_.where(); }
-    std::vector<std::string> log() {
+    // The log once it has `lines` lines (a request's line is written just
+    // after its answer has gone), or as it is after two seconds.
+    std::vector<std::string> log(std::size_t lines) {
+        for (int k = 0; k < 200; ++k) {
+            {
+                std::lock_guard lock(mutex_);
+                if (lines_.size() >= lines) return lines_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::lock_guard lock(mutex_);
         return lines_;
     }

@@ -175,7 +175,7 @@ TEST_P(HostileInputTest, ForwardedForIsIgnoredFromUntrustedPeers) {
         EXPECT_EQ(board.post("/api/runs?name=%01", "x", xff).status, 400);
     }
     EXPECT_EQ(board.post("/api/runs?name=%01", "x", "X-Forwarded-For: 198.51.100.99\r\n").status, 429);
-    auto log = board.log();
+    auto log = board.log(4);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find(" 127.0.0.1 "), std::string::npos) << log.back();
 }
@@ -215,7 +215,7 @@ TEST_P(HostileInputTest, TheLogHasOneLinePerRequestAndNoInjectedLines) {
     board.get("/api/boards/all");
     board.get("/x%0Ainjected%0D%0Aline");
     board.post("/api/runs?name=%01", "x");
-    auto log = board.log();
+    auto log = board.log(3);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find("GET /api/boards/all 200"), std::string::npos) << log[0];
     EXPECT_EQ(log[1].find('\n'), std::string::npos);

@@ -110,6 +110,18 @@ TEST_P(StoreTest, BoardsRankByScoreThenByArrival) {
     EXPECT_EQ(page[1].id, expected[4]);
     EXPECT_TRUE(store->board({}, 10, 6).empty());
     EXPECT_FALSE(store->rank({}, 12345));
+    // Around each run: the two above and below it in board order, ties included.
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        auto near = store->around({}, expected[k], 2);
+        ASSERT_TRUE(near) << k;
+        std::size_t from = k >= 2 ? k - 2 : 0, to = std::min(expected.size(), k + 3);
+        ASSERT_EQ(near->size(), to - from) << k;
+        for (std::size_t j = 0; j < near->size(); ++j) {
+            EXPECT_EQ((*near)[j].id, expected[from + j]) << k << " " << j;
+            EXPECT_EQ((*near)[j].rank, std::int64_t(from + j + 1)) << k << " " << j;
+        }
+    }
+    EXPECT_FALSE(store->around({}, 12345, 2));
 }
 
 TEST_P(StoreTest, DailyAndStageBoardsHoldOnlyTheirRuns) {
@@ -139,6 +151,13 @@ TEST_P(StoreTest, DailyAndStageBoardsHoldOnlyTheirRuns) {
     EXPECT_EQ(s2[1].id, a);
     EXPECT_EQ(store->rank(stage2, a), 2);
     EXPECT_FALSE(store->rank(stage2, b));
+    auto near = store->around(stage2, a, 10);
+    ASSERT_TRUE(near);
+    ASSERT_EQ(near->size(), 2u);
+    EXPECT_EQ((*near)[0].id, c);
+    EXPECT_EQ((*near)[1].rank, 2);
+    EXPECT_FALSE(store->around(day, b, 10));
+    EXPECT_EQ(store->around(day, a, 10)->size(), 1u);
     // Stage 1 holds all three, led by the best first stage.
     auto s1 = store->board({BoardKey::Stage, "", 1}, 100, 0);
     ASSERT_EQ(s1.size(), 3u);
