@@ -152,15 +152,21 @@ void httpFigures(const std::vector<std::uint8_t>& clear, int seconds) {
                     latencies[r].push_back(ms(Clock::now() - due));
                 }
             });
-        for (int s = 0; s < 4; ++s)
+        // Enough senders that submissions keep coming at their rate even when
+        // the verifiers cannot keep up (then they wait in the board's queue).
+        constexpr int kSenders = 40;
+        std::atomic<int> acceptedInTime{0};
+        for (int s = 0; s < kSenders; ++s)
             threads.emplace_back([&, s] {
-                auto period = std::chrono::nanoseconds(1'000'000'000LL * 4 / kSubmitRate);
-                for (auto due = start + period * s / 4; due < end; due += period) {
+                auto period = std::chrono::nanoseconds(1'000'000'000LL * kSenders / kSubmitRate);
+                for (auto due = start + period * s / kSenders; due < end; due += period) {
                     std::this_thread::sleep_until(due);
                     auto run = board_test::startedAnotherTime(clear, next++);
                     board_test::Connection conn(port);
                     conn.send(post("beside", run));
-                    (conn.read().status == 201 ? accepted : refused)++;
+                    bool ok = conn.read(std::chrono::seconds(60)).status == 201;
+                    (ok ? accepted : refused)++;
+                    if (ok && Clock::now() <= end) ++acceptedInTime;
                 }
             });
         for (auto& t : threads) t.join();
@@ -169,9 +175,11 @@ void httpFigures(const std::vector<std::uint8_t>& clear, int seconds) {
         if (all.empty()) fail("no read was answered");
         Spread s = spread(all);
         std::printf("board reads at %d/s with %d submissions/s (%u cores): %zu reads, p50 %.2f ms, p99 %.2f ms, "
-                    "max %.1f ms (target p99 < 20 ms); %d failed; submissions %d accepted, %d refused\n",
+                    "max %.1f ms (target p99 < 20 ms); %d failed; of %d submissions sent, %d verified while the "
+                    "reads ran, %d in all, %d refused\n",
                     kReadRate, kSubmitRate, board::availableCores(), all.size(), s.p50, s.p99, s.max,
-                    readFailures.load(), accepted.load(), refused.load());
+                    readFailures.load(), accepted.load() + refused.load(), acceptedInTime.load(),
+                    accepted.load(), refused.load());
     }
 
     // The most reads a second, by wrk, when it is installed.
