@@ -147,6 +147,7 @@ struct BoardServer::Impl {
     MHD_Daemon* daemon = nullptr;
     std::string siteRoot;
     std::atomic<int> inFlight{0};
+    std::atomic<bool> stopping{false};
     std::mutex drainMutex;
     std::condition_variable drained;
     std::mutex logMutex;
@@ -549,6 +550,12 @@ struct BoardServer::Impl {
             req->path = url;
             req->client = self->clientAddress(c);
             req->route = parseRoute(req->method, req->path);
+            if (self->stopping) {
+                Response r = jsonError(503, "the board is stopping");
+                r.headers.emplace_back("Connection", "close");
+                r.headers.emplace_back("Retry-After", "5");
+                return self->send(c, req, r);
+            }
             return self->first(c, req);
         }
         if (*size) {
@@ -633,8 +640,9 @@ int BoardServer::port() const {
 void BoardServer::shutDown(std::chrono::seconds patience) {
     Impl& s = *impl_;
     if (!s.daemon) return;
-    int listening = MHD_quiesce_daemon(s.daemon);
-    if (listening >= 0) close(listening);
+    // New requests are turned away from here on. (MHD_quiesce_daemon would
+    // close the door instead, but races with its own epoll threads.)
+    s.stopping = true;
     {
         std::unique_lock lock(s.drainMutex);
         s.drained.wait_for(lock, patience, [&] { return s.inFlight.load() == 0; });

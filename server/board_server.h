@@ -48,8 +48,8 @@ public:
     ~BoardServer();
     void start();  // throws std::runtime_error when it cannot listen
     int port() const;
-    // Stops taking connections and waits (at most `patience`) for the requests
-    // already begun, verifications included; then stops.
+    // Turns new requests away (503) and waits (at most `patience`) for the
+    // requests already begun, verifications included; then stops.
     void shutDown(std::chrono::seconds patience);
 
     struct Impl;

@@ -107,8 +107,11 @@ InsertResult SqlStore::insert(const NewRun& run) {
     std::unique_lock<std::mutex> lock(writeMutex_, std::defer_lock);
     if (oneWriter_) lock.lock();
     auto conn = writers_.acquire();
-    int cleared = 0;
-    for (int s = 0; s < 4; ++s) cleared |= (run.stageCleared[s] ? 1 : 0) << s;
+    int cleared = 0, bit = 1;
+    for (std::int32_t c : run.stageCleared) {
+        if (c) cleared |= bit;
+        bit <<= 1;
+    }
     conn->begin();
     try {
         auto rows = conn->exec(
