@@ -61,13 +61,18 @@ TEST_P(SubmissionTest, EditedAndBrokenRunsAreRefused) {
     auto edited = board_test::rewritten(clear, [](runs::RunFile& r) { r.result.total += 1000; });
     auto stage = board_test::rewritten(clear, [](runs::RunFile& r) { r.result.stageScores[2] = 300000; });
     auto rules = board_test::rewritten(clear, [](runs::RunFile& r) { r.header.rules = runs::kRulesVersion + 1; });
+    // Past the game's own limit: never simulated.
+    auto endless = board_test::rewritten(clear, [](runs::RunFile& r) {
+        r.result.frames = runs::kMaxFrames + 1;
+    });
     auto flipped = clear;
     flipped[flipped.size() / 2] ^= 0x20;
     struct Case { const char* what; std::string body; const char* says; } cases[] = {
-        {"footer total edited", asString(edited), "differs"},
+        {"footer total edited", asString(edited), "total differs"},
         {"a stage score edited", asString(stage), "differs"},
         {"another rules version", asString(rules), "board can read"},
         {"a byte changed", asString(flipped), "board can read"},
+        {"over a million frames", asString(endless), "at most 1000000"},
         {"truncated to half", asString(clear).substr(0, clear.size() / 2), "board can read"},
         {"truncated by one", asString(clear).substr(0, clear.size() - 1), "board can read"},
         {"no magic", "hello, board", "board can read"},
