@@ -212,8 +212,13 @@ TEST_P(HostileInputTest, AThousandIdleConnectionsDoNotStarveTheBoard) {
 
 TEST_P(HostileInputTest, TheLogHasOneLinePerRequestAndNoInjectedLines) {
     BoardHarness board(GetParam(), probe.fn());
+    // Each line is written just after its answer, by whichever of the board's
+    // threads answered: wait for it before the next request, so the lines
+    // come in the order asked.
     board.get("/api/boards/all");
+    board.log(1);
     board.get("/x%0Ainjected%0D%0Aline");
+    board.log(2);
     board.post("/api/runs?name=%01", "x");
     auto log = board.log(3);
     ASSERT_EQ(log.size(), 3u);
