@@ -182,8 +182,8 @@ void setVoiceGain(int voice, float gain) {
 
 }  // namespace audio
 
-namespace sdlkit {
+namespace linuxkit {
 
 const char* soundDriver() { return settled().open ? SDL_GetCurrentAudioDriver() : nullptr; }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

@@ -1,11 +1,11 @@
 // A look inside the SDL audio output for the backend's own tests.
 #pragma once
 
-namespace sdlkit {
+namespace linuxkit {
 
 // Name of the SDL audio driver in use ("dummy" when no device could be
 // opened); nullptr when the output is not open. A voice is the mixer
 // channel of the same number.
 const char* soundDriver();
 
-}  // namespace sdlkit
+}  // namespace linuxkit

@@ -5,7 +5,7 @@
 
 #include "platform/gl/gl_backend.h"
 
-namespace settings {
+namespace windowrequest {
 
 struct WindowRequest {
     int width = glkit::kScreenWidth;
@@ -19,4 +19,4 @@ const WindowRequest& requested();
 // up the mode is fixed, and setGraphicsMode refuses.
 void setKitRunning(bool running);
 
-}  // namespace settings
+}  // namespace windowrequest
