@@ -205,6 +205,46 @@ std::FILE* createNew(const char* path, Created* outcome) {
     return file;
 }
 
+Created placeNew(const char* path, const void* bytes, std::size_t size) {
+    if (path == nullptr || *path == '\0' || (bytes == nullptr && size > 0)) {
+        errno = EINVAL;
+        return Created::Failed;
+    }
+    std::string temporary;
+    const int fd = openTemporaryBeside(path, temporary);
+    if (fd < 0) return Created::Failed;
+    int error = 0;
+    bool ok = writeAll(fd, bytes, size);
+    if (!ok) error = errno != 0 ? errno : EIO;
+    if (::fsync(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    Created result = ok ? Created::New : Created::Failed;
+    // A hard link takes the name only where there is none.
+    if (ok && ::link(temporary.c_str(), path) != 0) {
+        if (errno == EEXIST) {
+            result = Created::NameTaken;
+        } else {
+            // A file system without hard links: a rename, still never over a file.
+            struct stat named {};
+            if (::lstat(path, &named) == 0) {
+                result = Created::NameTaken;
+            } else if (::rename(temporary.c_str(), path) != 0) {
+                result = Created::Failed;
+                error = errno;
+            }
+        }
+    }
+    ::unlink(temporary.c_str());
+    errno = error;
+    return result;
+}
+
 Lock lockExclusive(const char* path) {
     if (path == nullptr || *path == '\0') return Lock::Unavailable;
     const std::size_t foldersBefore = heldLocks().size();

@@ -161,6 +161,40 @@ std::FILE* createNew(const char* path, Created* outcome) {
     return stream;
 }
 
+Created placeNew(const char* path, const void* bytes, std::size_t size) {
+    const std::wstring target = path != nullptr ? widePath(path) : std::wstring();
+    if (target.empty() || (bytes == nullptr && size > 0)) {
+        failWith(ERROR_INVALID_PARAMETER);
+        return Created::Failed;
+    }
+    std::wstring temporary;
+    HANDLE file = openTemporaryBeside(target, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
+        failWith(GetLastError());
+        return Created::Failed;
+    }
+    bool ok = writeAll(file, bytes, size);
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!FlushFileBuffers(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move never takes a name in use.
+    Created result = ok ? Created::New : Created::Failed;
+    if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        result = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Created::NameTaken
+                                                                             : Created::Failed;
+    }
+    DeleteFileW(temporary.c_str());
+    if (result == Created::Failed) failWith(error);
+    return result;
+}
+
 Lock lockExclusive(const char* path) {
     const std::wstring name = path != nullptr ? widePath(path) : std::wstring();
     if (name.empty()) return Lock::Unavailable;
