@@ -33,6 +33,22 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
     return true;
 }
 
+// Writes all the bytes, waits until they are on the disk and closes the file;
+// false with `error` the errno of the first step that failed.
+bool writeToDisk(int fd, const void* bytes, std::size_t size, int& error) {
+    bool ok = writeAll(fd, bytes, size);
+    error = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (::fsync(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok;
+}
+
 // An open descriptor for a new temporary file beside `target`, or -1.
 int openTemporaryBeside(const std::string& target, std::string& name) {
     int fd = -1;
@@ -156,16 +172,7 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     // Another user's file in a shared folder keeps its mode but becomes ours.
     if (exists) (void)::fchmod(fd, old.st_mode & 07777);
     int error = 0;
-    bool ok = writeAll(fd, bytes, size);
-    if (!ok) error = errno != 0 ? errno : EIO;
-    if (::fsync(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    bool ok = writeToDisk(fd, bytes, size, error);
     if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         error = errno;
@@ -214,16 +221,7 @@ Created placeNew(const char* path, const void* bytes, std::size_t size) {
     const int fd = openTemporaryBeside(path, temporary);
     if (fd < 0) return Created::Failed;
     int error = 0;
-    bool ok = writeAll(fd, bytes, size);
-    if (!ok) error = errno != 0 ? errno : EIO;
-    if (::fsync(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    bool ok = writeToDisk(fd, bytes, size, error);
     Created result = ok ? Created::New : Created::Failed;
     // A hard link takes the name only where there is none.
     if (ok && ::link(temporary.c_str(), path) != 0) {

@@ -68,6 +68,22 @@ bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
     return true;
 }
 
+// Writes all the bytes, waits until they are on the disk and closes the file;
+// false with `error` the error of the first step that failed.
+bool writeToDisk(HANDLE file, const void* bytes, std::size_t size, DWORD& error) {
+    bool ok = writeAll(file, bytes, size);
+    error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!FlushFileBuffers(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    return ok;
+}
+
 // A handle to a new temporary file beside `target`, or INVALID_HANDLE_VALUE.
 HANDLE openTemporaryBeside(const std::wstring& target, std::wstring& name) {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -110,16 +126,8 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     std::wstring temporary;
     HANDLE file = openTemporaryBeside(target, temporary);
     if (file == INVALID_HANDLE_VALUE) return failWith(GetLastError());
-    bool ok = writeAll(file, bytes, size);
-    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    if (!FlushFileBuffers(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
+    DWORD error = ERROR_SUCCESS;
+    bool ok = writeToDisk(file, bytes, size, error);
     // MoveFileExW replaces in one step where rename would refuse an existing
     // target; write-through returns only once the move is on the disk.
     bool moved = false;
@@ -173,16 +181,8 @@ Created placeNew(const char* path, const void* bytes, std::size_t size) {
         failWith(GetLastError());
         return Created::Failed;
     }
-    bool ok = writeAll(file, bytes, size);
-    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    if (!FlushFileBuffers(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
+    DWORD error = ERROR_SUCCESS;
+    bool ok = writeToDisk(file, bytes, size, error);
     // Without MOVEFILE_REPLACE_EXISTING the move never takes a name in use.
     Created result = ok ? Created::New : Created::Failed;
     if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
