@@ -104,7 +104,7 @@ bool canOpenWindows(std::string& why) {
 }
 
 bool resizeGameWindow(int width, int height, std::string& why) {
-    SDL_Window* window = sdlkit::window();
+    SDL_Window* window = linuxkit::window();
     if (!window) {
         why = "the game has no window";
         return false;
@@ -114,7 +114,7 @@ bool resizeGameWindow(int width, int height, std::string& why) {
 }
 
 bool makeGameWindowFullScreen(std::string& why) {
-    SDL_Window* window = sdlkit::window();
+    SDL_Window* window = linuxkit::window();
     if (!window) {
         why = "the game has no window";
         return false;
@@ -126,7 +126,7 @@ bool makeGameWindowFullScreen(std::string& why) {
 
 void gameWindowSize(int& width, int& height) {
     width = height = 0;
-    SDL_Window* window = sdlkit::window();
+    SDL_Window* window = linuxkit::window();
     if (!window) return;
     SDL_PumpEvents();
     SDL_GL_GetDrawableSize(window, &width, &height);

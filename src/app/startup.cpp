@@ -9,9 +9,10 @@
 
 namespace {
 
-// "KESTRAVON バージョン情報：1.12" in Shift-JIS.
+// "KESTRAVON バージョン情報：" and the version, in Shift-JIS (the version's
+// digits and points are the same bytes in ASCII).
 constexpr const char* kWindowText =
-    "KESTRAVON \x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1\x81\x46" "1.12";
+    "KESTRAVON \x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1\x81\x46" KESTRAVON_VERSION;
 // "Meiryo UI"
 constexpr const char* kFontFace = "Meiryo UI";
 
@@ -71,7 +72,7 @@ StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& fro
     kit::setGraphicsMode(1200, 600, 32, 60);
     kit::setLogFile(0);
     kit::setWindowText(from.windowText != nullptr ? from.windowText : kWindowText);
-    kit::setWindowIcon(101);
+    kit::setWindowIcon(kit::kWindowIcon);
     kit::ChangeWindowMode(1);
 
     const int kitStart = kit::initKit();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/icon_id.h"
 #include "platform/core/printf_checked.h"
 
 struct Vec3 {
@@ -71,6 +72,8 @@ constexpr int kPlayOnce = 1;      // play in the background, once
 constexpr int kPlayLoop = 3;      // play in the background, looped
 
 constexpr int kFontAntialiasEdge8x8 = 35;  // anti-aliased, 8x8 supersampled, outlined
+
+constexpr int kWindowIcon = KESTRAVON_ICON_ID;  // setWindowIcon: the game's own icon
 
 // Keyboard scan codes (DirectInput numbering).
 constexpr int kKeyEnter = 28;
@@ -193,10 +196,11 @@ void seedRandom(std::uint32_t seed);
 // process holds it, -1 when it cannot be taken here (a read-only folder).
 int lockFile(const char* path);
 // Replaces the file with exactly these bytes, all or nothing: a reader sees
-// the old file or the new one, never a part; a symbolic link is written
-// through to the file it points at. 0 on success; on failure -1, errno says
-// why where the system tells, and the old file is left as it was (as is a
-// file its owner made read-only).
+// the old file or the new one, never a part. On POSIX systems a symbolic
+// link is written through to the file it points at; Windows replaces the
+// link itself. 0 on success; on failure -1, errno says why where the system
+// tells, and the old file is left as it was (as is a file its owner made
+// read-only).
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount);
 
 // Makes the folder when it is missing: 0 when it is there afterwards, -1

@@ -9,6 +9,7 @@ and the close arrives as WM_CLOSE.
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import struct
@@ -21,7 +22,11 @@ from Xlib import X, XK, display, protocol
 from Xlib.error import XError
 from Xlib.ext import xtest
 
-TITLE = "KESTRAVON バージョン情報：1.12"
+# The version as the build defines it, once: project() in the top CMakeLists.txt.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt"),
+          encoding="utf-8") as _cmake:
+    VERSION = re.search(r"project\(kestravon VERSION ([0-9.]+)", _cmake.read()).group(1)
+TITLE = "KESTRAVON バージョン情報：" + VERSION
 SAVE = "SD.kestravon"
 BOARD = "KESTRAVONSCOREBOAD.txt"
 WIDTH, HEIGHT = 1200, 600

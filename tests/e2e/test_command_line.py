@@ -6,7 +6,7 @@ so a start that went on to play would leave a save file behind."""
 import os
 import subprocess
 
-from e2e_support import WorkFolder, check, run
+from e2e_support import VERSION, WorkFolder, check, run
 
 
 def test(args):
@@ -15,7 +15,7 @@ def test(args):
                    if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
     cases = [
         # arguments, exit code, stdout test, stderr test
-        (["--version"], 0, lambda out: out == "KESTRAVON 1.12\n", lambda err: err == ""),
+        (["--version"], 0, lambda out: out == "KESTRAVON " + VERSION + "\n", lambda err: err == ""),
         (["--help"], 0,
          lambda out: out.startswith("Usage: kestravon [--help | --version | --daily")
          and all(key in out for key in ("Enter", "Space", "V ", "Shift", "F1")),

@@ -40,8 +40,8 @@ TEST(StartUp, ConfiguresTheKitBeforeInitialisingAndLoadsEveryAssetInOrder) {
     EXPECT_EQ(calls[2].arg(1), 600);
     EXPECT_EQ(calls[2].arg(2), 32);
     EXPECT_EQ(calls[2].arg(3), 60);
-    EXPECT_EQ(calls[4].text, "KESTRAVON バージョン情報：1.12");
-    EXPECT_EQ(calls[5].arg(0), 101);
+    EXPECT_EQ(calls[4].text, "KESTRAVON バージョン情報：" KESTRAVON_VERSION);
+    EXPECT_EQ(calls[5].arg(0), kit::kWindowIcon);
     EXPECT_EQ(calls[8].arg(0), -2);
 
     std::vector<std::string> loads;

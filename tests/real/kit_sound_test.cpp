@@ -75,7 +75,7 @@ protected:
         kit::setGraphicsMode(1200, 600, 32, 60);
         kit::setWindowText(kWindowText);
         ASSERT_EQ(kit::initKit(), 0) << "needs an X server in DISPLAY";
-        ASSERT_NE(sdlkit::soundDriver(), nullptr) << "sound did not start, not even silently";
+        ASSERT_NE(linuxkit::soundDriver(), nullptr) << "sound did not start, not even silently";
     }
     void TearDown() override {
         kit::shutdownKit();
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(KitSound, LoadsIntoItsOwnHandleRangeAndChannels) {
-    std::printf("audio driver: %s\n", sdlkit::soundDriver());
+    std::printf("audio driver: %s\n", linuxkit::soundDriver());
     const int a = kit::loadSound(longTone_.c_str(), 3, -1);
     const int b = kit::loadSound(shortTone_.c_str(), 3, -1);
     ASSERT_GE(a, 0x30000);

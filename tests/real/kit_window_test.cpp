@@ -27,12 +27,12 @@ extern char** environ;
 
 namespace {
 
-// "KESTRAVON バージョン情報：1.12", as the game passes it: Shift-JIS.
+// "KESTRAVON バージョン情報：" and the version, as the game passes it: Shift-JIS.
 constexpr const char* kWindowText =
-    "KESTRAVON \x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1\x81\x46" "1.12";
+    "KESTRAVON \x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1\x81\x46" KESTRAVON_VERSION;
 constexpr const char* kWindowTitleUtf8 =
     "KESTRAVON \xe3\x83\x90\xe3\x83\xbc\xe3\x82\xb8\xe3\x83\xa7\xe3\x83\xb3\xe6\x83\x85\xe5\xa0\xb1"
-    "\xef\xbc\x9a" "1.12";
+    "\xef\xbc\x9a" KESTRAVON_VERSION;
 
 constexpr const char* kHelperVariable = "KESTRAVON_KIT_TEST_HELPER";
 
@@ -40,7 +40,7 @@ void configureLikeTheGame() {
     kit::setGraphicsMode(1200, 600, 32, 60);
     kit::setLogFile(0);
     kit::setWindowText(kWindowText);
-    kit::setWindowIcon(101);
+    kit::setWindowIcon(kit::kWindowIcon);
     kit::ChangeWindowMode(1);
 }
 
@@ -143,7 +143,7 @@ std::string runCommand(const std::string& command) {
 unsigned long xWindowId() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (sdlkit::window() == nullptr || !SDL_GetWindowWMInfo(sdlkit::window(), &info) ||
+    if (linuxkit::window() == nullptr || !SDL_GetWindowWMInfo(linuxkit::window(), &info) ||
         info.subsystem != SDL_SYSWM_X11)
         return 0;
     return info.info.x11.window;
@@ -224,7 +224,7 @@ TEST_F(KitWindow, OpensTitledWindowWithDrawingAreaAndIcon) {
     EXPECT_NE(icon.find("Icon (48 x 48)"), std::string::npos) << icon;
 
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(sdlkit::window(), &w, &h);
+    SDL_GL_GetDrawableSize(linuxkit::window(), &w, &h);
     EXPECT_EQ(w, 1200);
     EXPECT_EQ(h, 600);
 }
@@ -373,7 +373,7 @@ TEST_F(KitWindow, WaitsWhileInactiveUntilFocusReturns) {
     runCommand("xdotool windowfocus --sync " + id());
     ASSERT_TRUE(loopUntil(2.0, [] {
         kit::processMessages();
-        return SDL_GetKeyboardFocus() == sdlkit::window();
+        return SDL_GetKeyboardFocus() == linuxkit::window();
     }));
     // Focus to the root window, and back after 0.6 s from another process.
     runCommand("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");

@@ -178,6 +178,34 @@ TEST_F(Files, CreateNewNeverOpensAnExistingName) {
     EXPECT_EQ(outcome, files::Created::Failed);
 }
 
+// What has the name already stays as it is, whatever it is; nothing but the
+// new file is ever left behind.
+TEST_F(Files, PlaceNewPutsTheBytesOnlyWhereNothingHasTheName) {
+    const std::string bytes = "first save";
+    EXPECT_EQ(files::placeNew(path("save").c_str(), bytes.data(), bytes.size()), files::Created::New);
+    EXPECT_EQ(readFile(path("save")), bytes);
+    EXPECT_EQ(othersThan({"save"}), std::vector<std::string>{});
+
+    const std::string other = "another";
+    EXPECT_EQ(files::placeNew(path("save").c_str(), other.data(), other.size()),
+              files::Created::NameTaken);
+    EXPECT_EQ(readFile(path("save")), bytes);
+    fs::create_symlink(path("elsewhere"), path("link"));
+    EXPECT_EQ(files::placeNew(path("link").c_str(), other.data(), other.size()),
+              files::Created::NameTaken);
+    EXPECT_FALSE(fs::exists(path("elsewhere")));
+    fs::create_directory(path("folder"));
+    EXPECT_EQ(files::placeNew(path("folder").c_str(), other.data(), other.size()),
+              files::Created::NameTaken);
+    EXPECT_EQ(othersThan({"save", "link", "folder"}), std::vector<std::string>{});
+
+    errno = 0;
+    EXPECT_EQ(files::placeNew(path("missing/save").c_str(), bytes.data(), bytes.size()),
+              files::Created::Failed);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(files::placeNew(nullptr, bytes.data(), bytes.size()), files::Created::Failed);
+}
+
 TEST_F(Files, OneLockHolderAtATime) {
     const std::string lock = path("lock");
     auto tryInChild = [&] {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using sdlkit::sdlScancodeFor;
+using linuxkit::sdlScancodeFor;
 
 TEST(KeyMap, DirectInputCodesReachTheirKeys) {
     struct Case {
@@ -64,10 +64,10 @@ TEST(KeyMap, SdlKeysMapBackToTheirCodes) {
     for (int code = 0; code < 256; ++code) {
         const SDL_Scancode sdl = sdlScancodeFor(code);
         if (sdl == SDL_SCANCODE_UNKNOWN) continue;
-        EXPECT_EQ(sdlkit::directInputFor(sdl), code) << code;
+        EXPECT_EQ(linuxkit::directInputFor(sdl), code) << code;
     }
     for (SDL_Scancode sdl : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_AUDIOPLAY, SDL_NUM_SCANCODES})
-        EXPECT_EQ(sdlkit::directInputFor(sdl), 0) << sdl;
+        EXPECT_EQ(linuxkit::directInputFor(sdl), 0) << sdl;
 }
 
 TEST(KeyMap, LettersFollowTheirRows) {

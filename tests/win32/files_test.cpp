@@ -107,6 +107,20 @@ TEST_F(FilesTest, CreateNewNeverTakesAnExistingName) {
     EXPECT_EQ(outcome, files::Created::Failed);
 }
 
+// A new player's save goes in place whole, and never over a save.
+TEST_F(FilesTest, PlaceNewPutsTheBytesOnlyWhereNothingHasTheName) {
+    const std::string save = path("SD.kestravon");
+    EXPECT_EQ(files::placeNew(save.c_str(), "first", 5), files::Created::New);
+    EXPECT_EQ(read(save), "first");
+    EXPECT_EQ(files::placeNew(save.c_str(), "second", 6), files::Created::NameTaken);
+    EXPECT_EQ(read(save), "first");
+    ASSERT_TRUE(CreateDirectoryA(path("folder").c_str(), nullptr));
+    EXPECT_EQ(files::placeNew(path("folder").c_str(), "x", 1), files::Created::NameTaken);
+    EXPECT_TRUE(RemoveDirectoryA(path("folder").c_str())) << "the folder was touched";
+    EXPECT_EQ(files::placeNew(path("no folder\\SD.kestravon").c_str(), "x", 1), files::Created::Failed);
+    EXPECT_EQ(list(), std::vector<std::string>{"SD.kestravon"});
+}
+
 TEST_F(FilesTest, FolderLockIsHeldUntilReleased) {
     const std::string lock = path("SD.kestravon.lock");
     ASSERT_EQ(files::lockExclusive(lock.c_str()), files::Lock::Held);

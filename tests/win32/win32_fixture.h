@@ -14,11 +14,12 @@
 #include "platform/backends/windows/windows_internal.h"
 #include "platform/kit.h"
 
-// "KESTRAVON バージョン情報：1.12" as the game passes it, and as Windows shows it.
+// "KESTRAVON バージョン情報：" and the version as the game passes it, and as
+// Windows shows it.
 inline constexpr const char* kWindowText =
-    "KESTRAVON \x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1\x81\x46" "1.12";
+    "KESTRAVON \x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1\x81\x46" KESTRAVON_VERSION;
 inline constexpr const wchar_t* kWindowTitle =
-    L"KESTRAVON \u30d0\u30fc\u30b8\u30e7\u30f3\u60c5\u5831\uff1a1.12";
+    L"KESTRAVON \u30d0\u30fc\u30b8\u30e7\u30f3\u60c5\u5831\uff1a" KESTRAVON_VERSION;
 
 constexpr int kScreenWidth = 1200;
 constexpr int kScreenHeight = 600;
@@ -27,7 +28,7 @@ inline void configureLikeTheGame() {
     kit::setGraphicsMode(kScreenWidth, kScreenHeight, 32, 60);
     kit::setLogFile(0);
     kit::setWindowText(kWindowText);
-    kit::setWindowIcon(101);
+    kit::setWindowIcon(kit::kWindowIcon);
     kit::ChangeWindowMode(1);
 }
 

@@ -187,7 +187,7 @@ TEST_F(WindowTest, TitleClassClientSizeAndIcon) {
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     DestroyIcon(icon);
-    EXPECT_EQ(kit::setWindowIcon(102), -1);
+    EXPECT_EQ(kit::setWindowIcon(kit::kWindowIcon + 1), -1);
 }
 
 TEST_F(WindowTest, KeysByScanCodeWhateverTheVirtualKey) {

@@ -1,6 +1,6 @@
 // The seam between the shared sound bank (handles, buffers played in turn,
 // volume) and a backend's audio output (SDL_mixer on Linux, XAudio2 on
-// Windows).
+// Windows, OpenAL over Web Audio in the browser).
 #pragma once
 
 #include <cstdint>

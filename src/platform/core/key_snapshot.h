@@ -32,6 +32,12 @@ inline constexpr int kGameKeys[] = {kit::kKeyEnter, kit::kKeyLeftShift, kit::kKe
 // Alt+Enter, switch full screen.
 constexpr int kKeyF11 = 87;
 
+// The press that switches between the window and full screen, on every
+// backend alike.
+constexpr bool switchesFullScreen(int scanCode, bool altHeld) {
+    return scanCode == kKeyF11 || (scanCode == kit::kKeyEnter && altHeld);
+}
+
 // Between frames, from the backend's messages. Enter pressed with Alt held
 // is the full-screen switch: Enter then reads up until it is released.
 void press(int scanCode, bool altHeld = false);

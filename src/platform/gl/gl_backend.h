@@ -6,12 +6,13 @@
 
 #include <string>
 
+#include "platform/core/picture_size.h"
+
 namespace glkit {
 
-// The game picture. Every drawing coordinate, capture and pixel test works on
-// this size, whatever the size of the window.
-constexpr int kScreenWidth = 1200;
-constexpr int kScreenHeight = 600;
+// The game picture's size, as the renderer names it.
+constexpr int kScreenWidth = picture::kWidth;
+constexpr int kScreenHeight = picture::kHeight;
 
 // Looks an OpenGL entry point up by name; nullptr when there is none.
 using ProcLoader = void* (*)(const char* name);

@@ -1,5 +1,6 @@
 // Where the shared glyph atlas gets its glyphs from: each backend's font
-// system (fontconfig + FreeType on Linux, GDI on Windows) implements this.
+// system (fontconfig + FreeType on Linux, GDI on Windows, Canvas 2D in the
+// browser) implements this, in its glyph_source.cpp.
 #pragma once
 
 #include <cstdint>

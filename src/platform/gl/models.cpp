@@ -12,6 +12,7 @@ namespace glkit {
 
 namespace {
 
+// Points the instance attributes of the bound model VAO at instance `first`.
 void pointInstances(int first) {
     for (int row = 0; row < 3; ++row) {
         const std::size_t offset =

@@ -92,7 +92,6 @@ void flushPrims() {
     g.primKind = PrimKind::None;
 }
 
-// Points the instance attributes of the bound model VAO at instance `first`.
 void flushAll() {
     flushModels();
     flushPrims();

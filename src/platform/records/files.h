@@ -27,6 +27,11 @@ enum class Created { New, NameTaken, Failed };
 // Opens `path` for binary writing only if nothing has that name yet, in one
 // step, so two writers never end up with the same file. `outcome` says which.
 std::FILE* createNew(const char* path, Created* outcome);
+// Puts exactly these bytes at `path` only if nothing has that name, all or
+// nothing: they are written whole under another name, reach the disk, and
+// then take the name without replacing anything, so no reader ever sees a
+// part. Failed leaves errno saying why and no temporary file.
+Created placeNew(const char* path, const void* bytes, std::size_t size);
 
 enum class Lock { Held, Busy, Unavailable };
 // An exclusive lock on `path` (created empty when missing), held until

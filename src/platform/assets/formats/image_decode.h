@@ -1,8 +1,8 @@
 // PNG and JPEG decoding into 8-bit RGBA, top row first. Pure code: no GL, no
-// SDL. libpng and libjpeg decode on Linux (image_decode_libpng.cpp), the
-// Windows Imaging Component on Windows (win32/image_decode_wic.cpp), stb_image
-// in the browser (image_decode_stb.cpp); all give the same PNG pixels and
-// alpha, and JPEG pixels within rounding.
+// SDL. Each system decodes in its backend's os/image_decoder.cpp: libpng and
+// libjpeg on Linux, the Windows Imaging Component on Windows, stb_image in the
+// browser; all give the same PNG pixels and alpha, and JPEG pixels within
+// rounding.
 #pragma once
 
 #include <cstddef>

@@ -187,10 +187,10 @@ void setVoiceGain(int voice, float gain) {
 
 }  // namespace audio
 
-namespace sdlkit {
+namespace linuxkit {
 
 const char* soundDriver() { return settled().open ? SDL_GetCurrentAudioDriver() : nullptr; }
 
 void awaitSoundDevice() { settled(); }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

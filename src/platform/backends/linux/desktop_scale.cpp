@@ -28,7 +28,7 @@ double xftDpi() {
 
 }  // namespace
 
-namespace sdlkit {
+namespace linuxkit {
 
 double desktopScale(int displayIndex) {
     double dpi = 0.0;
@@ -40,4 +40,4 @@ double desktopScale(int displayIndex) {
     return dpi > 0.0 ? dpi / kBaseDpi : 1.0;
 }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

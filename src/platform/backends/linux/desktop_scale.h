@@ -2,8 +2,8 @@
 // it, else the display's own DPI, against 96 dpi. 1 when nothing tells.
 #pragma once
 
-namespace sdlkit {
+namespace linuxkit {
 
 double desktopScale(int displayIndex);
 
-}  // namespace sdlkit
+}  // namespace linuxkit

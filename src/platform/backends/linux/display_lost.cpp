@@ -32,8 +32,8 @@ int onLostConnection(Display*) { endRun(); }
 
 }  // namespace
 
-namespace sdlkit {
+namespace linuxkit {
 
 void endRunOnLostDisplay() { XSetIOErrorHandler(onLostConnection); }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

@@ -2,7 +2,7 @@
 // any signal arrives) ends the run as a close does.
 #pragma once
 
-namespace sdlkit {
+namespace linuxkit {
 
 // From now on a lost X connection writes what the game registered with
 // kit::setSuddenEndWriter, says so in one line on stderr and ends the process
@@ -12,4 +12,4 @@ namespace sdlkit {
 // connection.
 void endRunOnLostDisplay();
 
-}  // namespace sdlkit
+}  // namespace linuxkit

@@ -34,7 +34,7 @@ void openPad(int deviceIndex) {
 
 }  // namespace
 
-namespace sdlkit {
+namespace linuxkit {
 
 void gamepadsOpen() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
@@ -73,4 +73,4 @@ bool gamepadHolds(int scanCode) {
     return false;
 }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

@@ -4,7 +4,7 @@
 
 union SDL_Event;
 
-namespace sdlkit {
+namespace linuxkit {
 
 void gamepadsOpen();
 void gamepadsClose();
@@ -13,4 +13,4 @@ void gamepadEvent(const SDL_Event& event);
 // True while a button mapped to this DirectInput scan code is down.
 bool gamepadHolds(int scanCode);
 
-}  // namespace sdlkit
+}  // namespace linuxkit

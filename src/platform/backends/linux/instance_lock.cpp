@@ -35,7 +35,7 @@ std::string desktopName() {
 
 }  // namespace
 
-namespace sdlkit {
+namespace linuxkit {
 
 std::string instanceLockName(const std::string& windowText) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -73,4 +73,4 @@ void releaseInstance(int descriptor) {
     if (descriptor >= 0) close(descriptor);
 }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

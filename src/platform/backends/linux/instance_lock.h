@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace sdlkit {
+namespace linuxkit {
 
 // The claim's name, from the user, the X display (or Wayland socket) and the
 // window text bytes.
@@ -16,4 +16,4 @@ std::string instanceLockName(const std::string& windowText);
 int claimInstance(const std::string& name);
 void releaseInstance(int descriptor);
 
-}  // namespace sdlkit
+}  // namespace linuxkit

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstddef>
 
-namespace sdlkit {
+namespace linuxkit {
 
 namespace keymap_detail {
 
@@ -166,4 +166,4 @@ constexpr int directInputFor(SDL_Scancode sdl) {
     return keymap_detail::kReverseTable[static_cast<std::size_t>(sdl)];
 }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

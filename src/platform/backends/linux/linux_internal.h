@@ -5,7 +5,7 @@
 
 struct SDL_Window;
 
-namespace sdlkit {
+namespace linuxkit {
 
 // system.cpp
 SDL_Window* window();
@@ -17,4 +17,4 @@ void fitWindowToDesktop(SDL_Window* window);
 // in turn; no pointer over a full-screen picture.
 void toggleFullScreen(SDL_Window* window);
 
-}  // namespace sdlkit
+}  // namespace linuxkit

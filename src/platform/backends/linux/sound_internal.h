@@ -1,7 +1,7 @@
 // A look inside the SDL audio output, for the backend and its own tests.
 #pragma once
 
-namespace sdlkit {
+namespace linuxkit {
 
 // Name of the SDL audio driver in use ("dummy" when no device could be
 // opened); nullptr when the output is not open. A voice is the mixer
@@ -12,4 +12,4 @@ const char* soundDriver();
 // subsystem while the opening thread starts its own.
 void awaitSoundDevice();
 
-}  // namespace sdlkit
+}  // namespace linuxkit

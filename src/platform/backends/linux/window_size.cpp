@@ -7,7 +7,7 @@
 #include "platform/backends/linux/linux_internal.h"
 #include "platform/core/window_fit.h"
 
-namespace sdlkit {
+namespace linuxkit {
 
 // The first window size follows the desktop's scale factor and stays within
 // its work area, decorations included.
@@ -34,4 +34,4 @@ void toggleFullScreen(SDL_Window* window) {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
-}  // namespace sdlkit
+}  // namespace linuxkit

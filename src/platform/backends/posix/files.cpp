@@ -33,6 +33,22 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
     return true;
 }
 
+// Writes all the bytes, waits until they are on the disk and closes the file;
+// false with `error` the errno of the first step that failed.
+bool writeToDisk(int fd, const void* bytes, std::size_t size, int& error) {
+    bool ok = writeAll(fd, bytes, size);
+    error = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (::fsync(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok;
+}
+
 // An open descriptor for a new temporary file beside `target`, or -1.
 int openTemporaryBeside(const std::string& target, std::string& name) {
     int fd = -1;
@@ -165,16 +181,7 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     // Another user's file in a shared folder keeps its mode but becomes ours.
     if (exists) (void)::fchmod(fd, old.st_mode & 07777);
     int error = 0;
-    bool ok = writeAll(fd, bytes, size);
-    if (!ok) error = errno != 0 ? errno : EIO;
-    if (::fsync(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    bool ok = writeToDisk(fd, bytes, size, error);
     if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         error = errno;
@@ -212,6 +219,37 @@ std::FILE* createNew(const char* path, Created* outcome) {
     }
     if (outcome != nullptr) *outcome = result;
     return file;
+}
+
+Created placeNew(const char* path, const void* bytes, std::size_t size) {
+    if (path == nullptr || *path == '\0' || (bytes == nullptr && size > 0)) {
+        errno = EINVAL;
+        return Created::Failed;
+    }
+    std::string temporary;
+    const int fd = openTemporaryBeside(path, temporary);
+    if (fd < 0) return Created::Failed;
+    int error = 0;
+    bool ok = writeToDisk(fd, bytes, size, error);
+    Created result = ok ? Created::New : Created::Failed;
+    // A hard link takes the name only where there is none.
+    if (ok && ::link(temporary.c_str(), path) != 0) {
+        if (errno == EEXIST) {
+            result = Created::NameTaken;
+        } else {
+            // A file system without hard links: a rename, still never over a file.
+            struct stat named {};
+            if (::lstat(path, &named) == 0) {
+                result = Created::NameTaken;
+            } else if (::rename(temporary.c_str(), path) != 0) {
+                result = Created::Failed;
+                error = errno;
+            }
+        }
+    }
+    ::unlink(temporary.c_str());
+    errno = error;
+    return result;
 }
 
 Lock lockExclusive(const char* path) {

@@ -19,14 +19,14 @@
 #include "platform/core/pacing.h"
 #include "platform/core/random.h"
 #include "platform/core/shiftjis.h"
-#include "platform/core/window_settings.h"
+#include "platform/core/start_failure.h"
+#include "platform/core/window_request.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr int kIconResource = 101;   // the page's icon is the site's own
 
 // Who holds a key down: any of them keeps it down.
 enum Holder : unsigned { kByKeyboard = 1, kByTouch = 2, kByMouse = 4, kByPage = 8 };
@@ -186,8 +186,7 @@ EM_JS(void, kv_tell_player, (const char* utf8), {
 });
 
 int failStart(const char* cause) {
-    const std::string line = std::string("KESTRAVON cannot start: ") + cause;
-    kit::tellPlayer(line.c_str());
+    kit::tellPlayer(startFailureLine(cause).c_str());
     SystemState& s = sys();
     if (s.context > 0) emscripten_webgl_destroy_context(s.context);
     s.context = 0;
@@ -222,7 +221,8 @@ int setWindowText(const char* shiftJisText) {
     return 0;
 }
 
-int setWindowIcon(int resourceId) { return resourceId == kIconResource ? 0 : -1; }
+// The page's icon is the site's own.
+int setWindowIcon(int resourceId) { return resourceId == kit::kWindowIcon ? 0 : -1; }
 
 int prefetchAssets(const char* const* paths, int count) {
     prefetch::start(paths, count);
@@ -259,14 +259,14 @@ int initKit() {
                                   (why.empty() ? std::string() : ": " + why);
         return failStart(cause.c_str());
     }
-    s.periodNs = 1'000'000'000 / settings::requested().frameRate;
+    s.periodNs = 1'000'000'000 / windowrequest::requested().frameRate;
     s.deadlineNs = 0;
     s.frames = 0;
     letGoOfKeys();
     keys::reset();
     listen();
     s.running = true;
-    settings::setKitRunning(true);
+    windowrequest::setKitRunning(true);
     audio::bankOpen();
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     s.random.seed(static_cast<std::uint32_t>(
@@ -294,7 +294,7 @@ int shutdownKit() {
     if (s.context > 0) emscripten_webgl_destroy_context(s.context);
     s.context = 0;
     s.running = false;
-    settings::setKitRunning(false);
+    windowrequest::setKitRunning(false);
     letGoOfKeys();
     keys::reset();
     return 0;

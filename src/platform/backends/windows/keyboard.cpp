@@ -12,27 +12,13 @@
 
 namespace {
 
-void setKey(LPARAM lParam, WPARAM virtualKey, bool down) {
-    int code = winkit::keyCodeFromMessage(static_cast<std::uint32_t>(lParam));
-    if (code == 0) {
-        // A key sent without a scan code (by a program, or a remapping
-        // tool): take the scan code the layout gives its virtual key.
-        const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC_EX);
-        code = winkit::keyCodeFromMessage(((scan & 0xFF) << 16) | ((scan & 0xFF00) ? 1u << 24 : 0u));
-    }
-    if (code <= 0 || code >= winkit::kKeyCodeCount) return;
-    if (down) keys::press(code, (lParam & (1 << 29)) != 0);
-    else keys::release(code);
-}
-
-// F11, and Alt+Enter, switch between the window and full screen. Only the
-// first press counts, not the keyboard's repeats (bit 30: already down).
-void fullScreenKeys(UINT message, WPARAM virtualKey, LPARAM lParam) {
-    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    const bool repeat = (lParam & (1 << 30)) != 0;
-    const bool alt = (lParam & (1 << 29)) != 0;
-    if (!down || repeat) return;
-    if (virtualKey == VK_F11 || (virtualKey == VK_RETURN && alt)) winkit::toggleFullScreen(winkit::window());
+int keyCode(LPARAM lParam, WPARAM virtualKey) {
+    const int code = winkit::keyCodeFromMessage(static_cast<std::uint32_t>(lParam));
+    if (code != 0) return code;
+    // A key sent without a scan code (by a program, or a remapping tool):
+    // take the scan code the layout gives its virtual key.
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC_EX);
+    return winkit::keyCodeFromMessage(((scan & 0xFF) << 16) | ((scan & 0xFF00) ? 1u << 24 : 0u));
 }
 
 // Windows sends no key-up for the first Shift released while both are down;
@@ -53,8 +39,17 @@ void keysReset() { keys::reset(); }
 void keysRelease() { keys::releaseAll(); }
 
 void keyMessage(UINT message, WPARAM virtualKey, LPARAM lParam) {
-    setKey(lParam, virtualKey, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
-    fullScreenKeys(message, virtualKey, lParam);
+    const int code = keyCode(lParam, virtualKey);
+    if (code <= 0 || code >= kKeyCodeCount) return;
+    const bool alt = (lParam & (1 << 29)) != 0;
+    if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+        keys::release(code);
+        return;
+    }
+    // Only the first press switches full screen, not the keyboard's repeats
+    // (bit 30: already down).
+    if (keys::switchesFullScreen(code, alt) && !(lParam & (1 << 30))) toggleFullScreen(window());
+    keys::press(code, alt);
 }
 
 void keysSettle() {

@@ -11,7 +11,8 @@
 #include "platform/audio/sound_bank.h"
 #include "platform/backends/windows/windows_internal.h"
 #include "platform/core/random.h"
-#include "platform/core/window_settings.h"
+#include "platform/core/start_failure.h"
+#include "platform/core/window_request.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/kit.h"
 #include "platform/records/files.h"
@@ -106,14 +107,12 @@ void releaseAll() {
     winkit::releaseInstance(s.instanceClaim);
     s.instanceClaim = nullptr;
     s.running = false;
-    settings::setKitRunning(false);
+    windowrequest::setKitRunning(false);
 }
 
 // Tells the player why the game cannot start, and leaves nothing behind.
 int failStart(const std::string& cause) {
-    std::string line = "KESTRAVON cannot start: " + cause;
-    if (line.back() != '.') line += '.';
-    winkit::tellPlayer(line);
+    winkit::tellPlayer(startFailureLine(cause));
     releaseAll();
     return -1;
 }
@@ -192,7 +191,7 @@ int initKit() {
     if (s.instanceClaim == nullptr) return kAnotherCopy;
 
     if (!registerWindowClass(title)) return failStart("the window class was refused");
-    const settings::WindowRequest& request = settings::requested();
+    const windowrequest::WindowRequest& request = windowrequest::requested();
     s.window = createWindow(title, request.width, request.height);
     if (s.window == nullptr) return failStart("the window could not be created");
     applyIcon();
@@ -202,7 +201,7 @@ int initKit() {
         !glkit::rendererInit(winkit::glProcAddress, why, glkit::WindowPicture::AlwaysCopied))
         return failStart("OpenGL 3.3 is not available (" + why + "). The graphics card "
                          "maker's driver usually brings it; the one Windows installs by "
-                         "itself often does not");
+                         "itself often does not.");
     winkit::frameTimerStart(request.frameRate);
     winkit::gamepadsOpen();
     audio::bankOpen();
@@ -212,7 +211,7 @@ int initKit() {
     UpdateWindow(s.window);
 
     s.running = true;
-    settings::setKitRunning(true);
+    windowrequest::setKitRunning(true);
     winkit::messagesReset();
     winkit::sessionWatchStart();
     winkit::forgetFullScreen();

@@ -1,7 +1,6 @@
 // The working folder on Linux: the current folder when it holds the game's DATA,
 // otherwise $XDG_DATA_HOME/kestravon for a game installed as PREFIX/bin and
 // PREFIX/share/kestravon.
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +15,8 @@
 #include <vector>
 
 #include "platform/assets/asset_folder.h"
-#include "platform/assets/formats/file_read.h"
 #include "platform/backends/linux/os/working_folder.h"
+#include "platform/records/first_save.h"
 #include "platform/records/working_folder.h"
 
 namespace workingfolder {
@@ -29,19 +28,12 @@ constexpr const char* kDataFolderName = "DATA";
 constexpr const char* kShareFromBin = "/../share/";
 // The default data folder under the home, when $XDG_DATA_HOME is not set.
 constexpr const char* kDefaultDataHome = "/.local/share";
-// A save record is 240 bytes; anything much larger is not one.
-constexpr std::size_t kFirstSaveLimit = 4096;
 // Folders made for the player's data are the player's alone.
 constexpr mode_t kPrivateFolderMode = 0700;
 
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool entryExists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::string errorText(int error) { return std::strerror(error); }
@@ -72,42 +64,6 @@ std::string playerFolder(const Surroundings& s) {
         return s.dataHome + '/' + kGameFolderName;
     if (!s.home.empty() && s.home.front() == '/')
         return s.home + kDefaultDataHome + '/' + kGameFolderName;
-    return {};
-}
-
-// Copies the install's first save into the working folder unless a save is
-// there already. The copy is made under another name and linked into place,
-// so an existing save is never replaced and a cut-short copy is never read.
-std::string seedFirstSave(const std::string& install) {
-    if (entryExists(kFirstSaveFileName)) return {};
-    const std::string source = install + '/' + kFirstSaveFileName;
-    std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(source.c_str(), bytes, kFirstSaveLimit))
-        return "cannot read the first save " + source;
-
-    const std::string temporary = std::string(".") + kFirstSaveFileName + ".seed";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return "cannot copy the first save: " + errorText(errno);
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    bool ok = written == static_cast<ssize_t>(bytes.size());
-    int error = ok ? 0 : (written < 0 ? errno : ENOSPC);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::link(temporary.c_str(), kFirstSaveFileName) != 0 && errno != EEXIST) {
-        // A file system without hard links: rename, still never over a save.
-        if (entryExists(kFirstSaveFileName) || ::rename(temporary.c_str(), kFirstSaveFileName) != 0) {
-            ok = false;
-            error = errno;
-        }
-    }
-    ::unlink(temporary.c_str());
-    if (!ok) return "cannot copy the first save: " + errorText(error);
     return {};
 }
 
@@ -172,7 +128,7 @@ WorkingFolder chooseWorkingFolder(const Surroundings& surroundings) {
                          "; the game runs, but saves nothing";
         return result;
     }
-    result.problem = seedFirstSave(install);
+    result.problem = records::seedFirstSave(install + '/' + kFirstSaveFileName, kFirstSaveFileName);
     return result;
 }
 

@@ -68,6 +68,22 @@ bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
     return true;
 }
 
+// Writes all the bytes, waits until they are on the disk and closes the file;
+// false with `error` the error of the first step that failed.
+bool writeToDisk(HANDLE file, const void* bytes, std::size_t size, DWORD& error) {
+    bool ok = writeAll(file, bytes, size);
+    error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!FlushFileBuffers(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    return ok;
+}
+
 // A handle to a new temporary file beside `target`, or INVALID_HANDLE_VALUE.
 HANDLE openTemporaryBeside(const std::wstring& target, std::wstring& name) {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -122,16 +138,8 @@ bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     std::wstring temporary;
     HANDLE file = openTemporaryBeside(target, temporary);
     if (file == INVALID_HANDLE_VALUE) return failWith(GetLastError());
-    bool ok = writeAll(file, bytes, size);
-    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    if (!FlushFileBuffers(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
+    DWORD error = ERROR_SUCCESS;
+    bool ok = writeToDisk(file, bytes, size, error);
     // MoveFileExW replaces in one step where rename would refuse an existing
     // target; write-through returns only once the move is on the disk.
     bool moved = false;
@@ -171,6 +179,32 @@ std::FILE* createNew(const char* path, Created* outcome) {
     }
     if (outcome != nullptr) *outcome = result;
     return stream;
+}
+
+Created placeNew(const char* path, const void* bytes, std::size_t size) {
+    const std::wstring target = path != nullptr ? widePath(path) : std::wstring();
+    if (target.empty() || (bytes == nullptr && size > 0)) {
+        failWith(ERROR_INVALID_PARAMETER);
+        return Created::Failed;
+    }
+    std::wstring temporary;
+    HANDLE file = openTemporaryBeside(target, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
+        failWith(GetLastError());
+        return Created::Failed;
+    }
+    DWORD error = ERROR_SUCCESS;
+    bool ok = writeToDisk(file, bytes, size, error);
+    // Without MOVEFILE_REPLACE_EXISTING the move never takes a name in use.
+    Created result = ok ? Created::New : Created::Failed;
+    if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        result = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Created::NameTaken
+                                                                             : Created::Failed;
+    }
+    DeleteFileW(temporary.c_str());
+    if (result == Created::Failed) failWith(error);
+    return result;
 }
 
 Lock lockExclusive(const char* path) {

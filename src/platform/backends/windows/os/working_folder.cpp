@@ -14,6 +14,7 @@
 
 #include "platform/assets/asset_folder.h"
 #include "platform/backends/windows/windows_internal.h"
+#include "platform/records/first_save.h"
 #include "platform/records/working_folder.h"
 
 namespace {
@@ -83,20 +84,6 @@ std::string narrowPath(const std::wstring& wide) {
     return lossy ? std::string() : narrow;
 }
 
-// Copies the first save from beside the exe unless a save is here already.
-// The copy is made under another name and moved into place without
-// replacing, so a save is never overwritten and a cut-short copy never read.
-std::string seedFirstSave(const std::wstring& from) {
-    if (GetFileAttributesW(kSaveFileName) != INVALID_FILE_ATTRIBUTES) return {};
-    const std::wstring source = from + L"\\" + kSaveFileName;
-    const std::wstring temporary = std::wstring(L".") + kSaveFileName + L".seed";
-    if (!CopyFileW(source.c_str(), temporary.c_str(), FALSE)) return "cannot copy the first save";
-    const bool moved = MoveFileExW(temporary.c_str(), kSaveFileName, MOVEFILE_WRITE_THROUGH) ||
-                       GetLastError() == ERROR_ALREADY_EXISTS;
-    DeleteFileW(temporary.c_str());
-    return moved ? std::string() : "cannot copy the first save";
-}
-
 }  // namespace
 
 void enterWorkingFolder() {
@@ -122,7 +109,9 @@ void enterWorkingFolder() {
         problem = "cannot enter the folder " + narrowPath(folder);
     } else {
         // Without the first save the records start from nothing, and are kept.
-        if (const std::string seeding = seedFirstSave(own); !seeding.empty())
+        const std::string save = narrowPath(kSaveFileName);
+        const std::string seeding = records::seedFirstSave(narrowPath(own) + "\\" + save, save.c_str());
+        if (!seeding.empty())
             winkit::tellPlayer("KESTRAVON: " + seeding + " into " + narrowPath(folder) + ".");
         return;
     }

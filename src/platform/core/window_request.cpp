@@ -1,11 +1,11 @@
-#include "platform/core/window_settings.h"
+#include "platform/core/window_request.h"
 
 #include "platform/kit.h"
 
 namespace {
 
 struct State {
-    settings::WindowRequest request;
+    windowrequest::WindowRequest request;
     bool kitRunning = false;
 };
 
@@ -16,13 +16,13 @@ State& state() {
 
 }  // namespace
 
-namespace settings {
+namespace windowrequest {
 
 const WindowRequest& requested() { return state().request; }
 
 void setKitRunning(bool running) { state().kitRunning = running; }
 
-}  // namespace settings
+}  // namespace windowrequest
 
 namespace kit {
 

@@ -3,13 +3,13 @@
 // reads it when it makes its window.
 #pragma once
 
-#include "platform/gl/gl_backend.h"
+#include "platform/core/picture_size.h"
 
-namespace settings {
+namespace windowrequest {
 
 struct WindowRequest {
-    int width = glkit::kScreenWidth;
-    int height = glkit::kScreenHeight;
+    int width = picture::kWidth;
+    int height = picture::kHeight;
     int frameRate = 60;   // frames a second the pacing keeps
 };
 
@@ -19,4 +19,4 @@ const WindowRequest& requested();
 // up the mode is fixed, and setGraphicsMode refuses.
 void setKitRunning(bool running);
 
-}  // namespace settings
+}  // namespace windowrequest
