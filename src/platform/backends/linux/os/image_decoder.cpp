@@ -180,6 +180,13 @@ bool decodePng(const std::uint8_t* data, std::size_t size, RgbaImage& out) {
         return false;
     }
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // Chunks the game has no use for are skipped unread, and no chunk may ask
+    // for more memory than the file could sensibly hold: a header naming a
+    // 2 GB chunk is a lie, not a reason to allocate.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_chunk_malloc_max(png, size < (1u << 20) ? (1u << 20) : size);
+    // libpng lets a read go on past "benign" errors, that limit among them.
+    png_set_benign_errors(png, 0);
     PngSource src{data, size, 0};
     png_set_read_fn(png, &src, pngRead);
     bool ok = false;
