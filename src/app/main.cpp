@@ -99,15 +99,16 @@ bool endsWithRunSuffix(const std::string& path) {
 int loadWatched(const char* path, runs::RunFile& run) {
     std::vector<std::uint8_t> bytes;
     std::string why;
+    // Told where the player sees it: a run opened from the desktop has no terminal.
     if (!loadRunFile(path, bytes, run, why)) {
-        std::fprintf(stderr, "kestravon: cannot watch %s\n", why.c_str());
+        kit::tellPlayer(("kestravon: cannot watch " + why).c_str());
         return kUsageError;
     }
     if (run.header.rules != runs::kRulesVersion) {
-        std::fprintf(stderr,
-                     "kestravon: cannot watch %s: it is a run of rules version %u; this game plays rules "
-                     "version %u (KESTRAVON %s)\n",
-                     path, run.header.rules, runs::kRulesVersion, KESTRAVON_VERSION);
+        const std::string line = std::string("kestravon: cannot watch ") + path + ": it is a run of rules version " +
+                                 std::to_string(run.header.rules) + "; this game plays rules version " +
+                                 std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
+        kit::tellPlayer(line.c_str());
         return kUsageError;
     }
     return -1;

@@ -30,8 +30,8 @@ static_assert(offsetof(SaveRecordData, padding) == 236);
 
 #ifdef KESTRAVON_TABLES_PER_THREAD
 // Each simulating thread's own record (see play.h).
-extern thread_local SaveRecordData* threadSaveRecord;
-#define SaveRecord (*threadSaveRecord)
+[[gnu::const]] SaveRecordData& threadSaveRecord();
+#define SaveRecord (threadSaveRecord())
 #else
 extern SaveRecordData SaveRecord;
 #endif

@@ -36,10 +36,12 @@ struct PlayTables {
     CoinTableData coins;
     TrailHistoryData trail;
 };
-extern thread_local PlayTables* threadPlayTables;
-#define CourseTable (threadPlayTables->course)
-#define CoinTable (threadPlayTables->coins)
-#define TrailHistory (threadPlayTables->trail)
+// The same tables for as long as the thread lives, so a call is as good as
+// the last one.
+[[gnu::const]] PlayTables& threadPlayTables();
+#define CourseTable (threadPlayTables().course)
+#define CoinTable (threadPlayTables().coins)
+#define TrailHistory (threadPlayTables().trail)
 #else
 extern CourseTableData CourseTable;
 extern CoinTableData CoinTable;
