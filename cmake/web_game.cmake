@@ -17,6 +17,8 @@ target_link_options(kestravon PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  # The page offers the game's own files for download when storage refused them.
+  -sEXPORTED_RUNTIME_METHODS=FS
   # DATA as the game names it, and the save a new player starts from.
   "SHELL:--preload-file ${GAME_DIR}/DATA@/DATA"
   "SHELL:--preload-file ${GAME_DIR}/first-save/SD.kestravon@/first-save/SD.kestravon"
@@ -24,18 +26,20 @@ target_link_options(kestravon PRIVATE
 set_property(TARGET kestravon APPEND PROPERTY LINK_DEPENDS ${GAME_DIR}/DATA/.complete)
 
 set(WEB_ZIP ${CMAKE_BINARY_DIR}/kestravon-web.zip)
-# The page and the game's icon as the tab's.
+# The page, its record store and the game's icon as the tab's.
 add_custom_command(
-  OUTPUT ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png
+  OUTPUT ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/records.js ${WEB_SITE_DIR}/icon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/dist/web/index.html ${WEB_SITE_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/dist/web/records.js ${WEB_SITE_DIR}/records.js
   COMMAND ${CMAKE_COMMAND} -E copy ${GENERATED_DIR}/icon-48.png ${WEB_SITE_DIR}/icon.png
-  DEPENDS ${PROJECT_SOURCE_DIR}/dist/web/index.html game_assets ${GENERATED_DIR}/icon-48.png
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/web/index.html ${PROJECT_SOURCE_DIR}/dist/web/records.js game_assets ${GENERATED_DIR}/icon-48.png
   COMMENT "The page")
 add_custom_command(
   OUTPUT ${WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${WEB_SITE_DIR} ${CMAKE_COMMAND} -E tar cf ${WEB_ZIP} --format=zip
-          index.html icon.png kestravon.js kestravon.wasm kestravon.data
-  DEPENDS kestravon ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png
+          index.html records.js icon.png kestravon.js kestravon.wasm kestravon.data
+  DEPENDS kestravon ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/records.js ${WEB_SITE_DIR}/icon.png
   COMMENT "Packing kestravon-web.zip")
-add_custom_target(web_site ALL DEPENDS ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png ${WEB_ZIP})
+add_custom_target(web_site ALL DEPENDS ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/records.js
+                  ${WEB_SITE_DIR}/icon.png ${WEB_ZIP})

@@ -4,10 +4,16 @@
 //
 // What the page calls (exported):
 //   kestravon_close()          the session ends: save and score board written, once
+//   kestravon_checkpoint()     the page is hidden: the save and this run's board
+//                              entry written as at a close; the run goes on
+//   kestravon_abandon()        another tab took the game over: it stops, writing nothing
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
 //   kestravon_bench(stage, view, frames)  see below
 #include <emscripten.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +31,20 @@ GameSession session;
 AssetSet assets;
 bool started = false;
 bool closed = false;
+// The score board's length before this run: a checkpoint's entry is cut off
+// again before the next checkpoint or the close writes the run's entry, so a
+// run has exactly one.
+off_t boardBefore = -1;
+
+off_t boardLength() {
+    struct stat status;
+    return stat(kScoreBoardFileName, &status) == 0 ? status.st_size : -1;
+}
+
+void boardBackToStart() {
+    if (boardBefore < 0) (void)unlink(kScoreBoardFileName);
+    else (void)truncate(kScoreBoardFileName, boardBefore);
+}
 
 EM_JS(void, kv_game_state, (const char* state), {
     if (typeof Module.gameState === "function") Module.gameState(UTF8ToString(state));
@@ -53,8 +73,25 @@ void close() {
     if (!started || closed) return;
     closed = true;
     emscripten_cancel_main_loop();
+    boardBackToStart();
     shutDown(session);
     kv_game_state("closed");
+}
+
+void checkpoint() {
+    if (!started || closed) return;
+    boardBackToStart();
+    writeRecords(session);
+    webkit::storeScoreBoard();
+}
+
+void abandon() {
+    if (!started || closed) return;
+    closed = true;
+    emscripten_cancel_main_loop();
+    webkit::stopWriting();
+    kit::shutdownKit();
+    kv_game_state("abandoned");
 }
 
 void frame() {
@@ -78,6 +115,10 @@ void frame() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void kestravon_close() { close(); }
+
+EMSCRIPTEN_KEEPALIVE void kestravon_checkpoint() { checkpoint(); }
+
+EMSCRIPTEN_KEEPALIVE void kestravon_abandon() { abandon(); }
 
 EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return webkit::framesRun(); }
 
@@ -115,6 +156,7 @@ EMSCRIPTEN_KEEPALIVE int kestravon_bench_times(double* out, int capacity) {
 
 int main() {
     webkit::restorePlayerFiles();
+    boardBefore = boardLength();
     const StartResult start = startUp(session, assets);
     if (start != StartResult::Started) {
         // Nothing was played: nothing is written. The player has been told why.
