@@ -280,12 +280,13 @@
   }
 
   // False once another tab has taken the game over (this tab's timers were
-  // frozen while it was hidden and its lease ran out).
+  // frozen while it was hidden and its lease ran out), even if that tab has
+  // closed since and let the lease go.
   function stillHeld() {
     if (!holding) return false;
     if (letGo) return true;
     const held = lease();
-    if (held && held.id !== me) return false;
+    if (!held || held.id !== me) return false;
     takeLease();
     return true;
   }

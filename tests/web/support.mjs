@@ -9,13 +9,20 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import vm from 'node:vm';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
+// The record names and the save's size as the page's record store has them.
+const store = {performance};
+vm.runInNewContext(fs.readFileSync(new URL('../../dist/web/records.js', import.meta.url), 'utf8'), store);
+export const records = store.KestravonRecords;
+
 export const SCAN = {enter: 28, leftShift: 42, v: 47, space: 57, f1: 59};
 export const TITLE = 'KESTRAVON バージョン情報：1.12';
-export const SAVE_NAME = 'SD.kestravon';
-export const BOARD_NAME = 'KESTRAVONSCOREBOAD.txt';
+export const SAVE_NAME = records.SAVE;
+export const BOARD_NAME = records.BOARD;
+export const SAVE_BYTES = records.SAVE_BYTES;
 const HANG = 20 * 60 * 1000;   // a game that stops running frames
 
 // --site DIR (the unpacked site) and --chromium PATH from the command line.
@@ -108,17 +115,10 @@ export async function open(browser, url, {touch = false, clock = null} = {}) {
 }
 
 // A tab on the site with the game running in it (held at its start). A tab
-// closed just before keeps its lock for a moment after: this tab is then
-// refused, and is reloaded once that lock is gone.
+// closed just before may hold the game a moment longer: the page waits for it.
 export async function start(browser, url, options = {}) {
   const page = await open(browser, url, options);
-  if (await waitForState(page, ['running', 'refused']) === 'refused') {
-    await page.waitForFunction(async () => (await navigator.locks.query()).held.length === 0,
-                               {polling: 50, timeout: 60000});
-    await page.reload();
-    await waitForState(page, ['running', 'refused']);
-  }
-  const state = await page.evaluate(() => kestravon.state);
+  const state = await waitForState(page, 'running');
   if (state !== 'running') throw new Error(`the game is not running in the new tab (${state})`);
   return page;
 }
@@ -163,6 +163,44 @@ export async function runFor(page, n) {
 }
 
 export const resume = (page) => page.evaluate(() => Module.resumeMainLoop());
+
+// ---- the page's life
+
+// The page's window minimised (the page is hidden) or shown again, through
+// the DevTools protocol; resolves once the page says it is so.
+export async function minimise(page, minimised = true) {
+  const session = await page.target().createCDPSession();
+  const {windowId} = await session.send('Browser.getWindowForTarget');
+  await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: minimised ? 'minimized' : 'normal'}});
+  if (!minimised) await page.bringToFront();
+  await page.waitForFunction((hidden) => document.hidden === hidden, {polling: 50, timeout: 60000}, minimised);
+  await session.detach();
+}
+
+// Resolves once every write of the page's record store is on disk.
+export async function durable(page) {
+  await page.waitForFunction(() => kestravon.records.pending === 0 && kestravon.records.durable > 0,
+                             {polling: 20, timeout: 60000});
+}
+
+// The browser ended at once, as a phone ends it or as a crash does: no
+// pagehide, no orderly shutdown of its storage.
+export async function kill(browser) {
+  const child = browser.process();
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGKILL');
+  await gone;
+  browser.disconnect();
+}
+
+// A record file as the page's store holds it (null when it holds none).
+export async function stored(page, name) {
+  const bytes = await page.evaluate((n) => {
+    const b = KestravonRecords.read(n);
+    return b ? Array.from(b) : null;
+  }, name);
+  return bytes ? Buffer.from(bytes) : null;
+}
 
 // ---- pictures
 
@@ -277,7 +315,7 @@ export async function download(page, folder, linkId, name) {
 
 // The save record's fields (little-endian doubles and integers, 240 bytes).
 export function readSave(bytes) {
-  if (bytes.length !== 240) throw new Error(`a save of ${bytes.length} bytes`);
+  if (bytes.length !== SAVE_BYTES) throw new Error(`a save of ${bytes.length} bytes`);
   const doubles = (at, n) => Array.from({length: n}, (_, i) => bytes.readDoubleLE(at + 8 * i));
   return {
     totalHighScore: bytes.readDoubleLE(0),

@@ -130,12 +130,15 @@ int lockFile(const char* path) { return path != nullptr ? 0 : -1; }
 
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
     if (path == nullptr || (bytes == nullptr && byteCount > 0)) return -1;
-    // The browser's copy first: when it refuses, both copies stay as they were.
+    // The browser's copy first: when it refuses, its copy stays as it was,
+    // and the folder's (this tab's memory) still takes the new bytes, so that
+    // the page can hand them to the player as a download.
     if (keptInStorage(path)) {
         const int kept = writing ? kv_store(baseName(path), static_cast<const std::uint8_t*>(bytes),
                                             static_cast<int>(byteCount))
                                  : -1;
         if (kept != 1) {
+            if (writing) files::replaceWhole(path, bytes, byteCount);
             errno = kept == 0 ? ENOSPC : EACCES;
             return -1;
         }
