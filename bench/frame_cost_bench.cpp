@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/kit.h"
 #include "platform/gl/gl_backend.h"
+#include "platform/kit.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/kit.h"
 #include "platform/gl/gl_backend.h"
+#include "platform/kit.h"
 
 namespace {
 void* loadGl(const char* name) { return SDL_GL_GetProcAddress(name); }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/sdl/sdl_internal.h"
+#include "platform/backends/linux/linux_internal.h"
 
 namespace benchos {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/win32_internal.h"
+#include "platform/backends/windows/windows_internal.h"
 
 namespace benchos {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "platform/working_folder/working_folder.h"
+#include "platform/records/working_folder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "persist/persist.h"
-#include "platform/format.h"
+#include "platform/core/text_format.h"
 #include "platform/kit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "persist/persist.h"
-#include "platform/format.h"
+#include "platform/core/text_format.h"
 #include "platform/kit.h"
 
 namespace {

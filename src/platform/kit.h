@@ -6,12 +6,15 @@
 //  - every operation is harmless on an invalid handle (it returns -1);
 //  - drawing state (blend mode and parameter) persists across calls and frames;
 //  - text arguments are Shift-JIS byte strings.
+//
+// Each section says which folder implements it (src/platform/README.md);
+// "the backend" is this build's folder under backends/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/printf_checked.h"
+#include "platform/core/printf_checked.h"
 
 struct Vec3 {
     float x, y, z;
@@ -79,6 +82,8 @@ constexpr int kKeyF1 = 59;
 constexpr int kKeyEscape = 1;
 
 // --- system -----------------------------------------------------------------
+// The window request in core/; the window, its messages and tellPlayer in the
+// backend; the sudden-end writer's registry in core/.
 int setGraphicsMode(int width, int height, int colourBits, int refreshRate);
 int setLogFile(int enabled);
 int setWindowText(const char* shiftJisText);
@@ -98,11 +103,14 @@ int tellPlayer(const char* text);
 void setSuddenEndWriter(void (*writeRecords)());
 
 // --- frame ------------------------------------------------------------------
+// gl/; the swap in the backend.
 int setDrawTarget(int screen);   // also resets the camera to the default projection
 int clearDrawScreen();           // black, depth buffer reset
 int presentFrame();              // shows the back buffer; paced to 60 frames a second
 
 // --- assets -----------------------------------------------------------------
+// Fonts, models and images in gl/, sounds in audio/, the reading ahead in
+// assets/ (started by the backend).
 // Begins reading and decoding these asset files in the background, so that the
 // window's start overlaps that work; the loads below then find them done, and
 // work the same without it. Made before initKit.
@@ -114,6 +122,7 @@ int loadSound(const char* path, int bufferCount, int handle);
 int loadImage(const char* path, int flag);
 
 // --- 2D ---------------------------------------------------------------------
+// gl/.
 Colour colourValue(int red, int green, int blue);
 int setBlendMode(int mode, int param);
 // Filled box from (x1, y1) to (x2, y2); right and bottom edges exclusive.
@@ -129,6 +138,7 @@ int drawFormatText(int x, int y, Colour colour, int font, const char* format, ..
     KESTRAVON_PRINTF(5, 6);
 
 // --- 3D ---------------------------------------------------------------------
+// gl/.
 int setDepthTest(int enabled);
 int setDepthWrite(int enabled);
 int setCameraClip(float nearClip, float farClip);
@@ -143,16 +153,21 @@ int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture,
 ColourRecord colourRecord(int red, int green, int blue, int alpha);
 
 // --- sound ------------------------------------------------------------------
+// audio/, over the backend's output.
 // Each request restarts the next of the sound's buffers in turn.
 int playSound(int sound, int playType, int fromStart);
 int setSoundVolume(int sound, int volume);   // 0 (silent) .. 255 (full)
 
 // --- input, time, chance --------------------------------------------------------
+// Keys in the backend; the date in backends/posix/ (Windows: its backend); the
+// generator in core/, seeded by the backend.
 int keyDown(int scanCode);                   // 1 while down, 0 while up
 int readDateTime(DateTime* out);
 int randomInt(int n);                        // uniform on 0..n inclusive
 
 // --- files ------------------------------------------------------------------
+// records/ over the system's files (backends/posix/, backends/windows/os/);
+// the browser's storage in backends/web/.
 // An exclusive lock on the file (created empty when missing), held until
 // shutdownKit or the end of the process: 0 held, kAnotherCopy when another
 // process holds it, -1 when it cannot be taken here (a read-only folder).
@@ -165,6 +180,7 @@ int lockFile(const char* path);
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount);
 
 // --- capture ----------------------------------------------------------------
+// gl/.
 // Saves the rectangle of the draw target as a new file; save type 0 is a
 // 24-bit BMP. An existing file is never replaced: kNameTaken, nothing written.
 int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int saveType,

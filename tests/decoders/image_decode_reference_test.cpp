@@ -2,7 +2,7 @@
 // one (libpng, libjpeg): the native build wrote sample images in every variant
 // and the game's own pictures, each with the pixels the Linux decoder makes of
 // it.
-#include "platform/formats/image_decode.h"
+#include "platform/assets/formats/image_decode.h"
 
 #include <gtest/gtest.h>
 

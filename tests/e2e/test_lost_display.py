@@ -28,7 +28,9 @@ def lost_under_the_game(args, name, before_loss):
         code = game.wait_exit(timeout=20)
         check(code > 0, "%s: exit code %d (a negative code is a signal)" % (name, code))
         said = [line for line in game.stderr_text().splitlines() if line.startswith("kestravon")]
-        check(len(said) == 1 and "display" in said[0], "%s: stderr said %r" % (name, said))
+        # The records were written: the line says the run ended as a close.
+        check(said == ["kestravon: the connection to the display was lost; the run ended as a close"],
+              "%s: stderr said %r" % (name, said))
 
         save = folder.read(SAVE)
         check(len(save) == 240, "%s: the save is %d bytes" % (name, len(save)))

@@ -3,8 +3,8 @@
 // readers the Windows decoder checks files with see the same bytes: they accept
 // every file libpng or libjpeg decodes, with the same size, so Windows refuses
 // no picture that Linux shows.
-#include "platform/formats/image_decode.h"
-#include "platform/formats/image_structure.h"
+#include "platform/assets/formats/image_decode.h"
+#include "platform/assets/formats/image_structure.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // parseMqo on arbitrary bytes: must not crash, hang or over-allocate, what it
 // accepts must be a consistent model, and never more triangles than its limit.
-#include "platform/formats/mqo.h"
+#include "platform/assets/formats/mqo.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // decodeWav on arbitrary bytes: must not crash or read out of bounds, and what
 // it accepts must be a consistent sound.
-#include "platform/formats/wav.h"
+#include "platform/assets/formats/wav.h"
 
 #include <cstdlib>
 

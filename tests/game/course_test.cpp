@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game_harness.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "app/app.h"
 #include "persist/persist.h"
-#include "platform/headless/headless_kit.h"
+#include "platform/backends/headless/headless_kit.h"
 #include "play/play.h"
 
 // A new, empty folder under the system's temporary folder.

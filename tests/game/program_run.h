@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "persist/persist.h"
-#include "platform/headless/headless_kit.h"
+#include "platform/backends/headless/headless_kit.h"
 
 // Starts the program as a new process would (record zero, fresh kit), runs
 // `frames` loop iterations, lets `during` change the state, closes the window

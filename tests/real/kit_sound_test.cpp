@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kit.h"
 #include "platform/audio/sound_bank.h"
-#include "platform/sdl/sound_internal.h"
+#include "platform/backends/linux/sound_internal.h"
+#include "platform/kit.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/backends/linux/linux_internal.h"
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
 
 extern char** environ;
 

@@ -108,6 +108,10 @@ TEST_F(Render2D, BatchesFillingTheStreamsManyTimesOverEachShow) {
     EXPECT_EQ(wrong, 0);
     // Both streams went round more than once.
     EXPECT_GT(streamlog::rewrites(), 6000);
+    // A part is fenced once a round and its fence deleted when passed: never
+    // more fences at once than the renderer's three streams have parts.
+    EXPECT_LE(streamlog::mostFencesLive(), 3 * 4);
+    EXPECT_GT(streamlog::mostFencesLive(), 0);
     const std::vector<std::string> unsafe = streamlog::unsafeRewrites();
     EXPECT_TRUE(unsafe.empty()) << unsafe.size() << " unsafe writes, the first: " << unsafe.front();
 }

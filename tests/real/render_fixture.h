@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit.h"
 #include "platform/gl/draw2d.h"
 #include "platform/gl/gl_backend.h"
+#include "platform/kit.h"
 
 struct Rgb {
     int r, g, b;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/later_work.h"
 #include "render_fixture.h"
 
 namespace {
@@ -222,7 +223,7 @@ public:
 
 TEST_F(LaterWork, WaitsForTheFirstPictureThenRunsAPieceAFrameInOrder) {
     done().clear();
-    for (int piece = 1; piece <= 3; ++piece) glkit::afterFirstPicture([](int which) { done().push_back(which); }, piece);
+    for (int piece = 1; piece <= 3; ++piece) laterwork::afterFirstPicture([](int which) { done().push_back(which); }, piece);
     const std::vector<std::vector<int>> afterEachFrame = {{}, {}, {1}, {1, 2}, {1, 2, 3}, {1, 2, 3}};
     for (std::size_t frame = 0; frame < afterEachFrame.size(); ++frame) {
         if (frame > 0) glkit::rendererPresent(kW, kH);

@@ -22,6 +22,8 @@ struct Log {
     std::map<GLsync, long> madeAt;                   // fence -> event it was set at
     std::map<GLsync, long> waitedAt;                 // fence -> event it was last waited for at
     long lastWaitedFenceMade = -1;   // the latest setting time among fences waited for
+    int fencesLive = 0;              // set and not yet deleted
+    int mostFencesLive = 0;
     std::vector<std::string> unsafe;
     int rewrites = 0;
 } g_log;
@@ -33,6 +35,7 @@ struct Log {
     X(DrawArrays, drawArrays)                     \
     X(DrawArraysInstanced, drawArraysInstanced)   \
     X(FenceSync, fenceSync)                       \
+    X(DeleteSync, deleteSync)                     \
     X(ClientWaitSync, clientWaitSync)
 
 // The driver's own, called on from ours.
@@ -88,7 +91,13 @@ void APIENTRY drawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsiz
 GLsync APIENTRY fenceSync(GLenum condition, GLbitfield flags) {
     const GLsync fence = g_fenceSync(condition, flags);
     g_log.madeAt[fence] = ++g_log.event;
+    g_log.mostFencesLive = std::max(g_log.mostFencesLive, ++g_log.fencesLive);
     return fence;
+}
+
+void APIENTRY deleteSync(GLsync fence) {
+    if (fence != nullptr && g_log.madeAt.erase(fence) > 0) --g_log.fencesLive;
+    g_deleteSync(fence);
 }
 
 GLenum APIENTRY clientWaitSync(GLsync fence, GLbitfield flags, GLuint64 timeout) {
@@ -125,5 +134,6 @@ void stop() {
 
 std::vector<std::string> unsafeRewrites() { return g_log.unsafe; }
 int rewrites() { return g_log.rewrites; }
+int mostFencesLive() { return g_log.mostFencesLive; }
 
 }  // namespace streamlog

@@ -1,7 +1,7 @@
 // Watches the renderer's vertex streams from the driver's side: which ranges
 // each buffer mapping writes, which draws follow, which fences are set and
-// waited for. A range may be written again only after a fence set after the
-// draws that could read its last contents has been waited for.
+// waited for and deleted. A range may be written again only after a fence set
+// after the draws that could read its last contents has been waited for.
 #pragma once
 
 #include <string>
@@ -17,5 +17,7 @@ void stop();
 std::vector<std::string> unsafeRewrites();
 // How many mappings wrote over earlier contents.
 int rewrites();
+// The most fences set and not yet deleted at one time.
+int mostFencesLive();
 
 }  // namespace streamlog

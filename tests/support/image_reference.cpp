@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "image_samples.h"
-#include "platform/formats/file_read.h"
-#include "platform/formats/image_decode.h"
+#include "platform/assets/formats/file_read.h"
+#include "platform/assets/formats/image_decode.h"
 
 namespace {
 

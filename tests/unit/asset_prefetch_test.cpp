@@ -3,6 +3,10 @@
 // (or not begun yet, or failed) is left to them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,14 +14,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assetgen.h"
-#include "platform/asset_folder.h"
-#include "platform/asset_prefetch.h"
-#include "platform/formats/wav.h"
+#include "platform/assets/asset_folder.h"
+#include "platform/assets/asset_prefetch.h"
+#include "platform/assets/formats/wav.h"
 
 namespace fs = std::filesystem;
 
@@ -151,4 +156,111 @@ TEST(AssetPrefetch, StopLeavesWhatWasNotTakenAndAStartBeginsAfresh) {
     EXPECT_GT(image.width, 0);
     EXPECT_TRUE(prefetch::takeModel(kModel, model));
     EXPECT_FALSE(model.vertices.empty());
+}
+
+namespace {
+
+std::vector<char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// A file the thread is reading when the loader asks is waited for and handed
+// over whole; the loader never reads it beside the thread. The file is a pipe
+// the test writes only once the thread has opened it, so it is surely under
+// way when asked for.
+TEST(AssetPrefetch, AFileUnderWayIsWaitedForAndHandedOver) {
+    DataFolder data;
+    const std::vector<char> wav = fileBytes(data.file(kSound));
+    ASSERT_GT(wav.size(), 1000u);
+    constexpr const char* kPiped = "DATA/piped.wav";
+    ASSERT_EQ(::mkfifo(data.file(kPiped).c_str(), 0600), 0);
+    const char* const paths[] = {kPiped};
+    prefetch::start(paths, 1);
+    // Opens once the thread has opened the other end.
+    const int pipe = ::open(data.file(kPiped).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (std::size_t done = 0; done < wav.size();) {
+            const ssize_t n = ::write(pipe, wav.data() + done, wav.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(pipe);
+    });
+    audio::Pcm sound, loaded;
+    const bool taken = prefetch::takeSound(kPiped, sound);
+    writer.join();
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(loadWavFile(data.file(kSound).c_str(), loaded));
+    EXPECT_EQ(sound.sampleRate, loaded.sampleRate);
+    EXPECT_EQ(sound.samples, loaded.samples);
+}
+
+// A file the process has no memory for (a 250 MB image or WAV under an
+// address-space limit) fails like a damaged one, on the thread and in the
+// loaders, and the files after it still load; nothing ends the process. In a
+// child, which takes the limit. The sanitizers' runtime cannot run under such
+// a limit.
+TEST(AssetPrefetch, AFileWithoutMemoryForItFailsAndTheOthersStillLoad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    DataFolder data;
+    constexpr long kHuge = 250L << 20;
+    // A WAV header over 250 MB of samples and a PNG signature before 250 MB,
+    // both sparse, so the disk holds next to nothing.
+    const std::vector<char> wav = fileBytes(data.file(kSound));
+    ASSERT_GT(wav.size(), 44u);
+    const struct {
+        const char* path;
+        std::vector<char> head;
+    } huge[] = {{"DATA/huge.wav", std::vector<char>(wav.begin(), wav.begin() + 44)},
+                {"DATA/huge.png", {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'}}};
+    for (const auto& h : huge) {
+        std::FILE* f = std::fopen(data.file(h.path).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(h.head.data(), 1, h.head.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(::truncate(data.file(h.path).c_str(), kHuge), 0);
+    }
+    long used = 0;   // kB of address space in use now
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) used = std::stol(line.substr(7));
+    }
+    ASSERT_GT(used, 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for the ordinary files, never for 250 MB at once.
+        const rlim_t limit = static_cast<rlim_t>(used) * 1024 + (100L << 20);
+        const rlimit as{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(10);
+        const char* const paths[] = {"DATA/huge.wav", "DATA/huge.png", kSound, kImage};
+        prefetch::start(paths, 4);
+        prefetch::finish();
+        audio::Pcm sound;
+        RgbaImage image;
+        if (prefetch::takeSound("DATA/huge.wav", sound) || !sound.samples.empty()) ::_exit(11);
+        if (prefetch::takeImage("DATA/huge.png", image) || !image.pixels.empty()) ::_exit(12);
+        if (!prefetch::takeSound(kSound, sound) || sound.samples.empty()) ::_exit(13);
+        if (!prefetch::takeImage(kImage, image) || image.pixels.empty()) ::_exit(14);
+        // The loaders themselves, as when the thread has not begun the file.
+        if (loadWavFile(data.file("DATA/huge.wav").c_str(), sound) || !sound.samples.empty()) ::_exit(15);
+        if (loadImageFile(data.file("DATA/huge.png").c_str(), image) || !image.pixels.empty()) ::_exit(16);
+        if (!loadWavFile(data.file(kSound).c_str(), sound)) ::_exit(17);
+        prefetch::stop();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit; 11-17: the check that failed";
+#endif
 }

@@ -9,8 +9,8 @@
 
 #include "assetgen.h"
 #include "persist/persist.h"
+#include "platform/backends/linux/font_source.h"
 #include "platform/gl/font_cache.h"
-#include "platform/sdl/font_source.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "platform/formats/image_decode.h"
+#include "platform/assets/formats/image_decode.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "assetgen.h"
 #include "backdrop_views.h"
-#include "platform/formats/mqo.h"
+#include "platform/assets/formats/mqo.h"
 
 namespace {
 

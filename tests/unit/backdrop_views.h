@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/formats/mqo.h"
+#include "platform/assets/formats/mqo.h"
 
 namespace backdropview {
 

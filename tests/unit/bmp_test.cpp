@@ -1,4 +1,4 @@
-#include "platform/formats/bmp.h"
+#include "platform/assets/formats/bmp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/formats/decimal_float.h"
+#include "platform/assets/formats/decimal_float.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/formats/file_read.h"
+#include "platform/assets/formats/file_read.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,8 @@
-#include "platform/files/files.h"
+#include "platform/records/files.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,45 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Each file brought to the disk while a test watches: which file it was, under
+// which name and at what length at that moment.
+struct Synced {
+    ino_t inode;
+    std::string name;
+    off_t size;
+};
+bool watchingSyncs = false;
+std::vector<Synced> syncs;
+
+void noteSync(int fd) {
+    struct stat info {};
+    if (!watchingSyncs || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    char name[PATH_MAX] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), name, sizeof name - 1);
+    syncs.push_back({info.st_ino, n > 0 ? std::string(name, static_cast<std::size_t>(n)) : "", info.st_size});
+}
+
+}  // namespace
+
+// The system's own, watched: the test program's definitions take the place of
+// libc's for the code it links.
+extern "C" int fsync(int fd) {
+    using Sync = int (*)(int);
+    static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
+    noteSync(fd);
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    using Sync = int (*)(int);
+    static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    noteSync(fd);
+    return real(fd);
+}
+
+namespace {
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -252,4 +293,49 @@ TEST_F(Files, ReleasingLeavingNothingRemovesOnlyTheLockFilesItMade) {
     EXPECT_FALSE(fs::exists(made));
     EXPECT_TRUE(fs::exists(found));
     EXPECT_EQ(files::lockExclusive(made.c_str()), files::Lock::Held) << "the locks were let go";
+}
+
+// The new content is on the disk before it takes the save's name: a power cut
+// after the rename finds the new save whole, never an empty file under it.
+TEST_F(Files, ReplaceWholeSyncsTheNewContentBeforeItTakesTheName) {
+    const std::string save = path("save");
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "old", 3));
+    syncs.clear();
+    watchingSyncs = true;
+    const bool replaced = files::replaceWhole(save.c_str(), "the new content", 15);
+    watchingSyncs = false;
+    ASSERT_TRUE(replaced);
+    struct stat info {};
+    ASSERT_EQ(::stat(save.c_str(), &info), 0);
+    const std::string canonical = fs::canonical(save).string();
+    const bool syncedFirst = std::any_of(syncs.begin(), syncs.end(), [&](const Synced& s) {
+        return s.inode == info.st_ino && s.name != canonical && s.size == 15;
+    });
+    EXPECT_TRUE(syncedFirst) << syncs.size() << " files synced, none the new save under its temporary name";
+}
+
+// A save made read-only is not replaced, although the folder would let a
+// rename put a new file in its place. Permission bits do not bind root: the
+// write is tried as an unprivileged user.
+TEST_F(Files, ReplaceWholeLeavesAReadOnlySave) {
+    const std::string save = path("save");
+    ASSERT_TRUE(files::replaceWhole(save.c_str(), "kept", 4));
+    ::chmod(dir_.c_str(), 0777);
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(save.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(save.c_str(), 0444), 0);
+    const int status = inChild([&] {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return 2;
+        errno = 0;
+        if (files::replaceWhole(save.c_str(), "replaced", 8)) return 1;
+        return errno == EACCES ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << "1: replaced, 2: no unprivileged user, 3: another errno";
+    EXPECT_EQ(readFile(save), "kept");
+    struct stat info {};
+    ASSERT_EQ(::stat(save.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_TRUE(othersThan({"save"}).empty()) << "a temporary file was left";
 }

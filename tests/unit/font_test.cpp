@@ -12,8 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/backends/linux/font_source.h"
 #include "platform/gl/font_cache.h"
-#include "platform/sdl/font_source.h"
 
 using namespace fonttext;
 
@@ -358,6 +358,78 @@ TEST(FontLayout, TextMetBeforeIsHeldAgainstTheAreaAsAFreshLayoutWouldBe) {
                 }
             }
         }
+    }
+}
+
+// A text met before and off the area is turned away before its layout (nothing
+// placed); a pixel of it inside is the whole text. At each edge of the picture,
+// with the text's quads ending on the edge and one pixel over it.
+TEST(FontLayout, TextMetBeforeIsTurnedAwayExactlyAtEachEdge) {
+    auto font = makeFont(16, 800, true);
+    ASSERT_TRUE(font);
+    const Area picture{0, 0, 1200, 600};
+    const char* const texts[] = {"300", "-270", "Zq", "\x81\x9a"};
+    for (const char* text : texts) {
+        const std::size_t length = std::strlen(text);
+        // What its quads cover when laid out at (0, 0); met once inside.
+        const int full = layoutText(*font, text, length, 0, 0, 0xFFFFFF);
+        ASSERT_GT(full, 0) << text;
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+        for (int i = 0; i < full; ++i) {
+            const glkit::Vertex2D& v = font->vertices[static_cast<std::size_t>(i)];
+            left = std::min(left, static_cast<int>(v.x));
+            right = std::max(right, static_cast<int>(v.x));
+            top = std::min(top, static_cast<int>(v.y));
+            bottom = std::max(bottom, static_cast<int>(v.y));
+        }
+        ASSERT_GT(layoutText(*font, text, length, 600 - left, 300 - top, 0xFFFFFF, &picture), 0) << text;
+        const struct {
+            const char* edge;
+            int x, y;
+            bool inside;
+        } cases[] = {
+            {"left", -right, 300, false},         {"left", 1 - right, 300, true},
+            {"right", 1200 - left, 300, false},   {"right", 1199 - left, 300, true},
+            {"top", 600, -bottom, false},         {"top", 600, 1 - bottom, true},
+            {"bottom", 600, 600 - top, false},    {"bottom", 600, 599 - top, true},
+        };
+        for (const auto& c : cases) {
+            const int count = layoutText(*font, text, length, c.x, c.y, 0xFFFFFF, &picture);
+            if (c.inside) {
+                EXPECT_EQ(count, full) << '"' << text << "\" one pixel over the " << c.edge << " edge";
+            } else {
+                EXPECT_EQ(count, 0) << '"' << text << "\" ending on the " << c.edge << " edge";
+                EXPECT_TRUE(font->placed.empty()) << '"' << text << "\" laid out again off the " << c.edge << " edge";
+            }
+        }
+    }
+}
+
+// Texts of one length may share a slot: a text is never turned away by what
+// another one covered. Every slot is first filled with texts of three bytes
+// that draw nothing (control characters and spaces).
+TEST(FontLayout, ATextIsNeverTurnedAwayByAnotherTextsBox) {
+    auto font = makeFont(16, 800, true);
+    ASSERT_TRUE(font);
+    const Area picture{0, 0, 1200, 600};
+    std::vector<char> blank;
+    for (char c = 1; c < 0x20; ++c) blank.push_back(c);
+    blank.push_back(' ');
+    blank.push_back('\x7f');
+    for (const char a : blank) {
+        for (const char b : blank) {
+            for (const char c : blank) {
+                const char text[3] = {a, b, c};
+                ASSERT_EQ(layoutText(*font, text, 3, 100, 100, 0xFFFFFF, &picture), 0);
+            }
+        }
+    }
+    for (const char* text : {"300", "ABC", "Zq!", "1.5"}) {
+        auto fresh = makeFont(16, 800, true);
+        ASSERT_TRUE(fresh);
+        const int expected = layoutText(*fresh, text, 3, 100, 100, 0xFFFFFF, &picture);
+        ASSERT_GT(expected, 0) << text;
+        EXPECT_EQ(layoutText(*font, text, 3, 100, 100, 0xFFFFFF, &picture), expected) << text;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
+#include "platform/core/text_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/formats/image_decode.h"
+#include "platform/assets/formats/image_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The PNG and JPEG structure readers the Windows decoder checks files with:
 // they accept what libpng and libjpeg decode, refuse what those refuse.
-#include "platform/formats/image_structure.h"
+#include "platform/assets/formats/image_structure.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "image_samples.h"
-#include "platform/formats/image_decode.h"
+#include "platform/assets/formats/image_decode.h"
 
 namespace {
 

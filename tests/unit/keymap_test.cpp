@@ -1,4 +1,4 @@
-#include "platform/sdl/keymap.h"
+#include "platform/backends/linux/key_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "platform/formats/model_arrange.h"
+#include "platform/assets/formats/model_arrange.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/formats/mqo.h"
+#include "platform/assets/formats/mqo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pacing/pacing.h"
+#include "platform/core/pacing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/pacing/frame_pacer.h"
+#include "platform/core/frame_pacer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 TEST(KitRandom, StaysInRangeAndCoversEveryValue) {
     struct Case {

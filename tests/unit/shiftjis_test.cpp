@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/shiftjis.h"
+#include "platform/core/shiftjis.h"
 
 TEST(ShiftJis, DecodesTheGameTexts) {
     struct Case {

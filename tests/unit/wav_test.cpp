@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/formats/wav.h"
+#include "platform/assets/formats/wav.h"
 
 namespace {
 

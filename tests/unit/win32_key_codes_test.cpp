@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/backends/windows/key_codes.h"
 #include "platform/kit.h"
-#include "platform/win32/key_codes.h"
 
 namespace {
 

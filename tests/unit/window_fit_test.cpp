@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/window_fit.h"
+#include "platform/core/window_fit.h"
 
 using windowfit::firstWindowSize;
 

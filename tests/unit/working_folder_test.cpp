@@ -1,7 +1,7 @@
 // The choice of working folder on Linux, with a fake install, home and start
 // folder in a temporary tree: where the game works, what it creates and seeds,
 // where the kit reads DATA from, and a save folder that cannot be made.
-#include "platform/working_folder/working_folder_posix.h"
+#include "platform/backends/linux/os/working_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset_folder.h"
-#include "platform/data_marker.h"
+#include "platform/assets/asset_folder.h"
+#include "platform/assets/data_marker.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +143,18 @@ TEST_F(WorkingFolderTest, ADataThatIsNotTheGamesIsPassedBy) {
          [](const fs::path& data) {
              fs::create_directory(data);
              writeFile(data / kDataMarkerName, "something else\n");
+         }},
+        {"a marker of the right length with other bytes",
+         [](const fs::path& data) {
+             fs::create_directory(data);
+             std::string text = kDataMarkerText;
+             text.front() = 'X';
+             writeFile(data / kDataMarkerName, text);
+         }},
+        {"the marker's text with more after it",
+         [](const fs::path& data) {
+             fs::create_directory(data);
+             writeFile(data / kDataMarkerName, std::string(kDataMarkerText) + "more\n");
          }},
         {"a folder where the marker should be",
          [](const fs::path& data) { fs::create_directories(data / kDataMarkerName); }},

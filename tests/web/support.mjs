@@ -15,7 +15,7 @@ import puppeteer from 'puppeteer-core';
 
 // The record names and the save's size as the page's record store has them.
 const store = {performance};
-vm.runInNewContext(fs.readFileSync(new URL('../../dist/web/records.js', import.meta.url), 'utf8'), store);
+vm.runInNewContext(fs.readFileSync(new URL('../../src/platform/backends/web/records.js', import.meta.url), 'utf8'), store);
 export const records = store.KestravonRecords;
 
 export const SCAN = {enter: 28, leftShift: 42, v: 47, space: 57, f1: 59};

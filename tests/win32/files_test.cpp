@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files.h"
+#include "platform/records/files.h"
 #include "win32_fixture.h"
 
 namespace {

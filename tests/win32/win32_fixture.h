@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/windows/windows_internal.h"
 #include "platform/kit.h"
-#include "platform/win32/win32_internal.h"
 
 // "KESTRAVON バージョン情報：1.12" as the game passes it, and as Windows shows it.
 inline constexpr const char* kWindowText =

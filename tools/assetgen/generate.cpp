@@ -1,10 +1,10 @@
 // The list of DATA files, in the order they are written.
 #include "assetgen.h"
-#include "platform/data_marker.h"
+#include "platform/assets/data_marker.h"
 
 #include <stdexcept>
 
-#include "platform/formats/model_arrange.h"
+#include "platform/assets/formats/model_arrange.h"
 
 namespace assetgen {
 

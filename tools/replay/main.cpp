@@ -47,7 +47,7 @@
 
 #include "app/app.h"
 #include "persist/persist.h"
-#include "platform/headless/headless_kit.h"
+#include "platform/backends/headless/headless_kit.h"
 #include "play/play.h"
 #include "replay_script.h"
 #include "trace_json.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/asset_folder.h"
-#include "platform/asset_prefetch.h"
+#include "platform/assets/asset_folder.h"
+#include "platform/assets/asset_prefetch.h"
+#include "platform/assets/formats/wav.h"
 #include "platform/audio/audio_output.h"
-#include "platform/formats/wav.h"
 #include "platform/kit.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/shiftjis.h"
+#include "platform/core/shiftjis.h"
 
 namespace fonttext {
 

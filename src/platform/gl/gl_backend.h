@@ -1,6 +1,7 @@
-// The seam between a window backend (sdl/, win32/) and the shared OpenGL
-// renderer: the backend makes an OpenGL 3.3 core context current, hands over
-// its entry point loader, and swaps the buffers the renderer filled.
+// The seam between a window backend (backends/linux, windows, web) and the
+// shared OpenGL renderer: the backend makes an OpenGL 3.3 core context (WebGL
+// 2 in the browser) current, hands over its entry point loader, and swaps the
+// buffers the renderer filled.
 #pragma once
 
 #include <string>
@@ -39,13 +40,6 @@ bool rendererReady();
 // Pictures SaveDrawScreen has written so far, so a backend that hands them on
 // (the browser's downloads) looks only after a new one.
 int picturesSaved();
-
-// Start-up work the title's first picture does not need (fonts, game
-// controllers): done once that picture is on the screen, one piece a frame,
-// so the window shows the game sooner. Whatever needs a piece before its turn
-// does it then. `job` runs once with `which`; pieces left at shutdown are
-// dropped.
-void afterFirstPicture(void (*job)(int which), int which);
 
 // Draws whatever is still held back (before a read-back or a swap).
 void rendererFlush();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/formats/model_arrange.h"
+#include "platform/assets/formats/model_arrange.h"
 #include "platform/gl/renderer_internal.h"
 
 namespace glkit {

@@ -1,17 +1,18 @@
 // Inside the shared renderer: its state and the steps its files share.
 // Nothing is drawn at the moment of a kit call: draws are collected and
-// issued in as few GL calls as the drawing order allows (batch.cpp for
-// primitives, models.cpp for model instances).
+// issued in as few GL calls as the drawing order allows (primitives.cpp
+// for primitives, models.cpp for model instances).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/formats/model_arrange.h"
-#include "platform/gl/gl_api.h"
+#include "platform/assets/formats/model_arrange.h"
 #include "platform/gl/draw2d.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_math.h"
 #include "platform/kit.h"
 
@@ -180,25 +181,39 @@ struct Renderer {
     std::vector<std::uint8_t> readback;  // for captures: made screen-sized by the first one
     int picturesSaved = 0;
 
-    // Frames shown so far, and the work waiting for the first picture to be
-    // on the screen (afterFirstPicture).
-    int framesShown = 0;
-    struct Later {
-        void (*job)(int);
-        int which;
-    };
-    std::vector<Later> later;
-    std::size_t laterDone = 0;
-
     GlState state;
 };
 
-
 extern Renderer g;
 
-// batch.cpp
+// state_cache.cpp
+// OpenGL state through GlState: each call only where the value changes.
+void useProgram(GLuint program);
+void bindVertexArray(GLuint vao);
+void bindArrayBuffer(GLuint buffer);
+void bindTexture(GLuint texture);   // on unit 0, the only one used
+void setCulling(bool on, GLenum frontFace = GL_CCW);
+void setCapability(GLenum capability, int& last, bool on);
+void bindSampler(GLuint sampler);   // on unit 0; 0 for the texture's own filtering
+void bindMaterials(GLuint buffer);  // a model's looks, for the model program
+void setDepthMask(bool on);
+void setUniform(GLint location, float value, float& last);
+
+// stream_ring.cpp
+// Room for a few frames of the usual batches, and for the largest one.
+constexpr GLsizeiptr kStreamBytes = 256 * 1024;
+void makeStream(StreamBuffer& stream, GLsizeiptr largestBatch);
+void releaseStream(StreamBuffer& stream);
+// Binds the stream, writes `bytes` into it at a multiple of `stride` and
+// returns the index of the first element written, in strides.
+GLint writeStream(StreamBuffer& stream, const void* data, GLsizeiptr bytes, GLsizeiptr stride);
+
+// textures.cpp
 // RGBA pixels, or (coverage) one byte a texel sampled as white with that alpha.
 GLuint makeTexture(int width, int height, const void* pixels, GLint filter, bool coverage = false);
+GpuImage* imageOf(int handle);
+
+// camera.cpp
 void updateCamera();
 void resetCamera();
 // Inline: the column pass asks both of every block, a thousand times a frame.
@@ -212,36 +227,18 @@ inline bool sphereVisible(const float centre[3], float radius) {
 // False only when a sphere cannot reach a pixel the pending 2D primitives touch,
 // so a model there may be drawn before them with the same picture.
 bool sphereMeetsFlat(const float centre[3], float radius);
+
+// primitives.cpp
 int clampedParam();
 // Alpha and additive blending at parameter 0 leave the picture as it is.
 bool drawsNothing();
 void applyDepth3D();
-// OpenGL state through GlState: each call only where the value changes.
-void useProgram(GLuint program);
-void bindVertexArray(GLuint vao);
-void bindArrayBuffer(GLuint buffer);
-// Room for a few frames of the usual batches, and for the largest one.
-constexpr GLsizeiptr kStreamBytes = 256 * 1024;
-void makeStream(StreamBuffer& stream, GLsizeiptr largestBatch);
-void releaseStream(StreamBuffer& stream);
-// Binds the stream, writes `bytes` into it at a multiple of `stride` and
-// returns the index of the first element written, in strides.
-GLint writeStream(StreamBuffer& stream, const void* data, GLsizeiptr bytes, GLsizeiptr stride);
-void bindTexture(GLuint texture);   // on unit 0, the only one used
-void setCulling(bool on, GLenum frontFace = GL_CCW);
-void setCapability(GLenum capability, int& last, bool on);
-void bindSampler(GLuint sampler);   // on unit 0; 0 for the texture's own filtering
-void bindMaterials(GLuint buffer);  // a model's looks, for the model program
-void setDepthMask(bool on);
-void setUniform(GLint location, float value, float& last);
 // Draws the pending primitives, and before them the model instances still
 // held back (all of which were called before those primitives, or touch
 // none of their pixels).
 void flushPrims();
 void flushAll();
 void discardPending();
-// One piece of the work waiting for the first picture, once it is shown.
-void doLaterWork();
 // Makes room for `vertices` more primitive vertices of one kind and texture.
 void beginPrims(PrimKind kind, GLuint texture, bool textureAlpha, int vertices, bool exact = false);
 void pushFlat(const Vertex2D* vertices, int count);
@@ -249,9 +246,22 @@ void pushQuad(const float x[4], const float y[4], const float u[4], const float 
               std::uint8_t r, std::uint8_t gr, std::uint8_t b, std::uint8_t a);
 void pushRect(float x1, float y1, float x2, float y2, Colour colour);
 bool exactQuad(const GpuImage& image, const float x[4], const float y[4], const float u[4]);
-GpuImage* imageOf(int handle);
 
-// renderer.cpp
+// shaders.cpp
+extern const char* const kPrimVertexShader;
+extern const char* const kPrimFragmentShader;
+extern const char* const kPlainFragmentShader;
+extern const char* const kModelVertexShader;
+extern const char* const kModelFragmentShader;
+extern const char* const kPresentVertexShader;
+extern const char* const kPresentFragmentShader;
+// 0 when the program does not build; `why` then says so.
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::string& why);
+
+// present.cpp
+// The off-screen picture and the program that shows it, made once; false
+// when the driver cannot make it.
+bool makePictureTarget();
 // The framebuffer the game picture is drawn into, bound for drawing and reading.
 void bindPictureTarget();
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
+#include "platform/core/later_work.h"
+#include "platform/core/text_format.h"
 #include "platform/gl/font_cache.h"
 #include "platform/gl/renderer_internal.h"
 #include "platform/kit.h"
@@ -100,7 +101,7 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     slot.settings = settings;
     g_fonts.push_back(std::move(slot));
     const int index = static_cast<int>(g_fonts.size()) - 1;
-    glkit::afterFirstPicture(makeFontLater, index);
+    laterwork::afterFirstPicture(makeFontLater, index);
     return kFirstFontHandle + index;
 }
 
