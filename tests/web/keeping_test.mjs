@@ -283,14 +283,14 @@ test('loading a save checks it, shows what it holds, asks first and can be undon
 test('a site whose data cannot be downloaded, or a page opened from a file, says why and how to play', async () => {
   const partial = folder('partial-site');
   for (const name of fs.readdirSync(site))
-    if (name !== 'kestravon.data') fs.symlinkSync(path.join(site, name), path.join(partial, name));
+    if (name !== 'kestravon.data.gz') fs.symlinkSync(path.join(site, name), path.join(partial, name));
   const broken = await web.serve(partial);
   const browser = await web.launch(chromium, {profile: folder('profile')});
   try {
     const page = await web.open(browser, broken.url);
     assert.equal(await web.waitForState(page, 'running'), 'failed');
     const notice = await text(page, 'notice');
-    assert.match(notice, /kestravon\.data could not be downloaded \(the server answered 404/);
+    assert.match(notice, /kestravon\.data\.gz could not be downloaded \(the server answered 404/);
     assert.match(notice, /scripts\/serve-web/);
     assert.equal(await page.evaluate(async () => (await navigator.locks.query()).held.length), 0,
                  'the failed page still holds the game');
