@@ -35,32 +35,50 @@ export function options() {
   const site = value('--site', process.env.KESTRAVON_SITE);
   if (!site || !fs.existsSync(path.join(site, 'index.html')))
     throw new Error('no site to serve: --site DIR (a folder holding index.html)');
-  return {site: path.resolve(site), chromium: value('--chromium', '/usr/bin/chromium')};
+  const data = value('--data', null);
+  return {site: path.resolve(site), chromium: value('--chromium', '/usr/bin/chromium'),
+          data: data && path.resolve(data)};
 }
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.opus': 'audio/ogg',
   '.data': 'application/octet-stream', '.png': 'image/png',
 };
 
 // The site's files on 127.0.0.1 at a free port; nothing outside the folder.
-export async function serve(site) {
+// setSite(dir, tag) serves another folder from then on; every answer names
+// the folder's tag (X-Kestravon-Site), `hits` counts the paths asked for and
+// sent() the bytes of the files sent so far.
+export async function serve(site, tag = 'site') {
+  let root = site, rootTag = tag;
+  const hits = new Map();
+  let sent = 0;
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    hits.set(name, (hits.get(name) || 0) + 1);
     if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(site, path.normalize(name));
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404, {'X-Kestravon-Site': rootTag}).end();
       return;
     }
     response.writeHead(200, {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': fs.statSync(file).size,
       'Cache-Control': 'no-store',
+      'X-Kestravon-Site': rootTag,
     });
-    fs.createReadStream(file).pipe(response);
+    const stream = fs.createReadStream(file);
+    stream.on('data', (chunk) => { sent += chunk.length; });
+    stream.pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`, hits, sent: () => sent,
+    setSite(dir, newTag) { root = path.resolve(dir); rootTag = newTag; },
+    close: () => { server.closeAllConnections(); server.close(); },
+  };
 }
 
 export function temporaryFolder(what) {
