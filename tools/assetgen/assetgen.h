@@ -119,7 +119,7 @@ constexpr int kDesktopIconSizes[] = {48, 128, 256};
 
 Image iconImage(int size = kWindowIconSize);     // size x size RGBA
 // The browser's home-screen icons: the icon at these sizes, and a maskable one
-// (opaque, the tile's picture inside the middle 80 %, which any mask shape keeps).
+// (opaque, the tile's picture in its middle 70 %, inside the circle of 80 % any mask keeps).
 constexpr int kWebIconSizes[] = {192, 512};
 constexpr int kWebMaskableIconSize = 512;
 Image maskableIconImage(int size);

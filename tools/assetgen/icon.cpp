@@ -107,7 +107,7 @@ Image iconImage(int size) {
 }
 
 Image maskableIconImage(int size) {
-    const int inner = size * 4 / 5;
+    const int inner = size * 7 / 10;
     const Image icon = iconImage(inner);
     Image img;
     img.width = size;

@@ -7,6 +7,7 @@
 //   kestravon_checkpoint()     the page is hidden: the save and this run's board
 //                              entry written as at a close; the run goes on
 //   kestravon_abandon()        another tab took the game over: it stops, writing nothing
+//   kestravon_playing()        1 while a stage is played (the page keeps the screen on)
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
 //   kestravon_bench(stage, view, frames)  see below
@@ -78,6 +79,12 @@ void close() {
     kv_game_state("closed");
 }
 
+// A block hit costs a life: the page gives a short vibration for it.
+EM_JS(void, kv_block_hit, (), {
+    if (typeof Module.blockHit === "function") Module.blockHit();
+});
+int livesBefore = 0;
+
 void checkpoint() {
     if (!started || closed) return;
     boardBackToStart();
@@ -103,6 +110,8 @@ void frame() {
     const double begin = timed ? emscripten_get_now() : 0.0;
     const FrameResult result = runFrame(session, assets);
     webkit::frameDone();
+    if (session.lives < livesBefore && session.scene == kScenePlay) kv_block_hit();
+    livesBefore = session.lives;
     if (timed) {
         bench.times.push_back(emscripten_get_now() - begin);
         if (--bench.framesLeft == 0) kv_game_state("bench-done");
@@ -119,6 +128,8 @@ EMSCRIPTEN_KEEPALIVE void kestravon_close() { close(); }
 EMSCRIPTEN_KEEPALIVE void kestravon_checkpoint() { checkpoint(); }
 
 EMSCRIPTEN_KEEPALIVE void kestravon_abandon() { abandon(); }
+
+EMSCRIPTEN_KEEPALIVE int kestravon_playing() { return started && !closed && session.scene == kScenePlay ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return webkit::framesRun(); }
 
