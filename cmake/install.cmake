@@ -53,5 +53,8 @@ foreach(size ${DESKTOP_ICON_SIZES})
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${KESTRAVON_APP_ID}.png)
 endforeach()
 install(FILES ${KESTRAVON_PACKAGING_OUT}/${KESTRAVON_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+# The run files' type, which the desktop entry opens: a double-click watches the run.
+install(FILES ${KESTRAVON_PACKAGING_DIR}/kestravon-mime.xml DESTINATION share/mime/packages
+        RENAME ${KESTRAVON_APP_ID}.xml)
 install(FILES ${KESTRAVON_PACKAGING_OUT}/kestravon.6.gz DESTINATION share/man/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/kestravon)

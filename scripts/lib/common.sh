@@ -2,25 +2,33 @@
 
 KESTRAVON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
+# What the board server builds on: HTTP, both databases, Unicode names, SHA-256.
+KESTRAVON_BOARD_PACKAGES=(
+  libmicrohttpd-dev libsqlite3-dev libpq-dev libutf8proc-dev libgnutls28-dev
+)
 # What building and running the game needs.
 KESTRAVON_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libx11-dev
   libpng-dev libjpeg62-turbo-dev libgl-dev libegl-dev libgl1-mesa-dri
   fonts-ipafont-gothic fonts-dejavu-core
+  "${KESTRAVON_BOARD_PACKAGES[@]}"
 )
 # What the tests need on top: GoogleTest, an X server, real key events, image
 # tools for the picture checks, clang for the fuzz targets, the checkers of the
 # installed desktop entry and AppStream metadata, stb_image (the browser
-# build's image decoder, tested natively).
+# build's image decoder, tested natively), a PostgreSQL to start for the board's
+# tests and wrk for its benchmark.
 KESTRAVON_TEST_PACKAGES=(
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick python3 python3-xlib openbox
-  clang libclang-rt-14-dev desktop-file-utils appstream libstb-dev
+  clang libclang-rt-14-dev desktop-file-utils appstream libstb-dev shared-mime-info
+  postgresql wrk
 )
 # What scripts/package needs on top of the build: the Debian tools, the
 # checkers, and GoogleTest, without which the project does not configure.
 KESTRAVON_PACKAGE_PACKAGES=(
   dpkg-dev file lintian desktop-file-utils appstream libgtest-dev
+  "${KESTRAVON_BOARD_PACKAGES[@]}"
 )
 
 # What the Windows cross build needs: mingw-w64 with POSIX threads, and the

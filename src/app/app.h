@@ -1,7 +1,11 @@
 // The program's frame: start-up, one iteration of the frame loop, shutdown.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "game/game_session.h"
+#include "runs/run_file.h"
 
 // How a loop iteration ended.
 enum class FrameResult {
@@ -17,17 +21,54 @@ enum class StartResult {
     KitFailed,    // no window (the player was told why): no run, nothing written
 };
 
+// Where a start differs from a plain one (a run played again from its file).
+struct StartFrom {
+    // The save record as the run's play began (its start already counted):
+    // used instead of reading the save file.
+    const std::uint8_t* save = nullptr;
+    // The course generator starts from this seed instead of the kit's own.
+    bool reseed = false;
+    std::uint32_t seed = 0;
+    // Watching: the folder is not locked (nothing is written), and the window
+    // has this title (Shift-JIS) instead of the game's.
+    bool watching = false;
+    const char* windowText = nullptr;
+};
+
 // Start-up: the folder lock, kit settings, window, assets, initial state,
 // save record, first course.
-StartResult startUp(GameSession& session, AssetSet& assets);
-// One iteration of the frame loop.
-FrameResult runFrame(GameSession& session, const AssetSet& assets);
+StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from = {});
+// One iteration of the frame loop. `keys`, when given, gets the game keys of
+// every frame whose scene step runs, read once after the messages.
+FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys = nullptr);
 // What a close writes: the save record, then the score board entry. A write
 // that fails is told to the player and leaves the old bytes whole.
 void writeRecords(const GameSession& session);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
+// Every run is kept, as a file in runs/ beside the save.
+inline constexpr const char* kRunsFolderName = "runs";
+struct KeptRun {
+    runs::RunHeader header;
+    runs::KeyRecorder keys;
+};
+// What the run begins from: the kit's seed, the clock, the save record as
+// play begins. Made after start-up, before the first frame.
+void beginKeptRun(KeptRun& run);
+// At the close, a run in which a stage was played goes into
+// runs/YYYY-MM-DD_HH-MM-SS_TOTAL.krun (the board entry's time and total),
+// whole or not at all. What fails is told to the player; false then.
+bool keepRun(const GameSession& session, const KeptRun& run);
+
 // Exit code of a start whose window could not be made.
 inline constexpr int kExitStartFailed = 1;
+// How the program was asked to play.
+struct GameStart {
+    std::string daily;   // "YYYY-MM-DD" (UTC): the day's course, the same for every player
+};
 // The whole program; returns the exit code (0, or kExitStartFailed).
-int gameMain();
+int gameMain(const GameStart& start = {});
+// Watches a run (read and checked already): played back exactly from its
+// file, writing nothing. Esc or a close ends it, P pauses, the Right arrow
+// holds 4x speed; the end of the run ends it. The exit code, as gameMain's.
+int watchMain(const runs::RunFile& run);

@@ -31,12 +31,23 @@ bool playFrame(GameSession& s, const AssetSet& a) {
     return false;
 }
 
+// The game keys as this frame's steps will read them: the kit keeps them
+// from its messages until the next frame's.
+runs::KeyState readRunKeys() {
+    runs::KeyState keys = 0;
+    for (int i = 0; i < runs::kRunKeyCount; ++i) {
+        if (kit::keyDown(runs::kRunKeys[i])) keys |= static_cast<runs::KeyState>(1u << i);
+    }
+    return keys;
+}
+
 }  // namespace
 
-FrameResult runFrame(GameSession& session, const AssetSet& assets) {
+FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys) {
     if (kit::presentFrame() != 0) return FrameResult::Closed;
     if (kit::processMessages() != 0) return FrameResult::Closed;
     if (kit::clearDrawScreen() != 0) return FrameResult::Closed;
+    if (keys != nullptr) keys->frame(readRunKeys());
     kit::setSoundVolume(assets.musicSound, 200);
     kit::readDateTime(&session.dateTime);
 

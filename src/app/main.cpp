@@ -1,14 +1,21 @@
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/run_link.h"
 #include "platform/records/working_folder.h"
+#include "runs/run_file.h"
 
 namespace {
 
-// The game takes no options. These two answer what a desktop, a package
-// manager or a curious player asks a program, without opening a window.
-constexpr const char* kUsage = "Usage: kestravon [--help | --version]\n";
+// These answer what a desktop, a package manager or a curious player asks a
+// program, without opening a window.
+constexpr const char* kUsage =
+    "Usage: kestravon [--help | --version | --daily | --watch FILE | FILE.krun |\n"
+    "                  --link FILE [--site URL]]\n";
 
 constexpr const char* kHelp =
     "KESTRAVON: a one-button 3D arcade game. Fly the green light trail past the\n"
@@ -24,37 +31,127 @@ constexpr const char* kHelp =
     "Close the window to quit at any time.\n"
     "\n"
     "Started in a folder that holds its DATA, the game keeps its save (SD.kestravon),\n"
-    "score board and screenshots there; otherwise in $XDG_DATA_HOME/kestravon\n"
-    "(~/.local/share/kestravon).\n"
+    "score board, screenshots and every run (runs/*.krun) there; otherwise in\n"
+    "$XDG_DATA_HOME/kestravon (~/.local/share/kestravon).\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --daily           play today's course: the same four courses for every\n"
+    "                    player on this day (UTC)\n"
+    "  --watch FILE      watch the run FILE (a .krun file, also given alone) as it\n"
+    "                    was played; Esc ends it, P pauses, Right arrow runs it 4x\n"
+    "  --link FILE       print the link that plays the run FILE in a browser, on\n"
+    "                    the site given by --site URL or built in\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n";
 
 constexpr int kUsageError = 2;
 
-// -1: no arguments, play; otherwise the exit code, after the answer.
-int answerCommandLine(int argc, char** argv) {
+int usageError(const char* unexpected) {
+    std::fprintf(stderr, "kestravon: unexpected argument '%s'\n%s", unexpected, kUsage);
+    return kUsageError;
+}
+
+// Today's date in UTC, "YYYY-MM-DD": the daily course's name.
+std::string utcDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+#ifdef _WIN32
+    gmtime_s(&day, &now);
+#else
+    gmtime_r(&now, &day);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    return text;
+}
+
+// --link FILE [--site URL]
+int printLink(int argc, char** argv) {
+    const char* file = nullptr;
+    const char* site = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--site") == 0 && i + 1 < argc && site == nullptr) {
+            site = argv[++i];
+        } else if (file == nullptr && argv[i][0] != '-') {
+            file = argv[i];
+        } else {
+            return usageError(argv[i]);
+        }
+    }
+    if (file == nullptr) return usageError("--link");
+    std::string link, why;
+    if (!runLink(file, site != nullptr ? site : KESTRAVON_SITE_URL, link, why)) {
+        std::fprintf(stderr, "kestravon: %s\n", why.c_str());
+        return kUsageError;
+    }
+    std::printf("%s\n", link.c_str());
+    return 0;
+}
+
+bool endsWithRunSuffix(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 5);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".krun";
+}
+
+// A run to watch, read and checked before any window opens: a file that is
+// no run of these rules is refused in one line.
+int loadWatched(const char* path, runs::RunFile& run) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!loadRunFile(path, bytes, run, why)) {
+        std::fprintf(stderr, "kestravon: cannot watch %s\n", why.c_str());
+        return kUsageError;
+    }
+    if (run.header.rules != runs::kRulesVersion) {
+        std::fprintf(stderr,
+                     "kestravon: cannot watch %s: it is a run of rules version %u; this game plays rules "
+                     "version %u (KESTRAVON %s)\n",
+                     path, run.header.rules, runs::kRulesVersion, KESTRAVON_VERSION);
+        return kUsageError;
+    }
+    return -1;
+}
+
+// -1: play as asked in `start`; otherwise the exit code, after the answer.
+int answerCommandLine(int argc, char** argv, GameStart& start, runs::RunFile& watched, bool& watch) {
     if (argc <= 1) return -1;
-    const bool version = std::strcmp(argv[1], "--version") == 0;
-    const bool help = std::strcmp(argv[1], "--help") == 0;
-    if (argc == 2 && version) {
+    const std::string first = argv[1];
+    if (first == "--link") return printLink(argc, argv);
+    // A file opened from the desktop (or dropped on the game) comes alone.
+    if (argc == 2 && first[0] != '-' && endsWithRunSuffix(first)) {
+        watch = true;
+        return loadWatched(argv[1], watched);
+    }
+    if (first == "--watch") {
+        if (argc != 3) return usageError(argc < 3 ? "--watch" : argv[3]);
+        watch = true;
+        return loadWatched(argv[2], watched);
+    }
+    if (argc > 2) return usageError(argv[2]);
+    if (first == "--version") {
         std::printf("KESTRAVON %s\n", KESTRAVON_VERSION);
         return 0;
     }
-    if (argc == 2 && help) {
+    if (first == "--help") {
         std::printf("%s\n%s", kUsage, kHelp);
         return 0;
     }
-    // The first argument that has no place here.
-    const char* unexpected = (version || help) ? argv[2] : argv[1];
-    std::fprintf(stderr, "kestravon: unexpected argument '%s'\n%s", unexpected, kUsage);
-    return kUsageError;
+    if (first == "--daily") {
+        start.daily = utcDate();
+        return -1;
+    }
+    return usageError(argv[1]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int answered = answerCommandLine(argc, argv); answered >= 0) return answered;
+    GameStart start;
+    runs::RunFile watched;
+    bool watch = false;
+    if (const int answered = answerCommandLine(argc, argv, start, watched, watch); answered >= 0)
+        return answered;
     enterWorkingFolder();
-    return gameMain();
+    return watch ? watchMain(watched) : gameMain(start);
 }

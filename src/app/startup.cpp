@@ -60,17 +60,17 @@ void tellAboutSave(const char* failed, int error, const char* outcome) {
 
 }  // namespace
 
-StartResult startUp(GameSession& session, AssetSet& assets) {
+StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from) {
     // One copy per folder, whatever the display: a second copy would write its
     // own records over the first one's when it ends.
-    if (kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
+    if (!from.watching && kit::lockFile(kFolderLockFileName) == kit::kAnotherCopy) return StartResult::AnotherCopy;
     // Reading the files goes on while the kit opens the window.
     kit::prefetchAssets(kAssetFiles, kAssetFileCount);
 
     // Settings made before the kit starts.
     kit::setGraphicsMode(1200, 600, 32, 60);
     kit::setLogFile(0);
-    kit::setWindowText(kWindowText);
+    kit::setWindowText(from.windowText != nullptr ? from.windowText : kWindowText);
     kit::setWindowIcon(101);
     kit::ChangeWindowMode(1);
 
@@ -129,14 +129,19 @@ StartResult startUp(GameSession& session, AssetSet& assets) {
     session.invincible = 0;
     session.invincibleFrames = 0;
 
-    int readError = 0;
-    if (readSaveRecord(kSaveFileName, &readError) == SaveRead::Unreadable) {
-        session.saveUnreadable = 1;
-        tellAboutSave("read", readError,
-                      "it is left as it is, and this run's scores will not be saved");
+    if (from.save != nullptr) {
+        std::memcpy(&SaveRecord, from.save, sizeof SaveRecord);
+    } else {
+        int readError = 0;
+        if (readSaveRecord(kSaveFileName, &readError) == SaveRead::Unreadable) {
+            session.saveUnreadable = 1;
+            tellAboutSave("read", readError,
+                          "it is left as it is, and this run's scores will not be saved");
+        }
+        raisePlayCount();
     }
-    raisePlayCount();
 
+    if (from.reseed) kit::seedRandom(from.seed);
     generateCourse(session);
 
     // Countdown, overlay, stage, title and view fields.
@@ -186,29 +191,45 @@ namespace {
 
 // The run the kit ends at once if the display goes away.
 const GameSession* runningSession = nullptr;
+const KeptRun* runningKeys = nullptr;
 
 void writeRunningRecords() {
-    if (runningSession != nullptr) writeRecords(*runningSession);
+    if (runningSession == nullptr) return;
+    writeRecords(*runningSession);
+    if (runningKeys != nullptr) keepRun(*runningSession, *runningKeys);
 }
 
 }  // namespace
 
-int gameMain() {
+int gameMain(const GameStart& how) {
     GameSession session;
     AssetSet assets;
-    const StartResult start = startUp(session, assets);
+    StartFrom from;
+    if (!how.daily.empty()) {
+        from.reseed = true;
+        from.seed = runs::dailySeed(how.daily);
+    }
+    const StartResult start = startUp(session, assets, from);
     if (start != StartResult::Started) {
         // No play took place: nothing is written, and the folder keeps no
         // trace of the attempt.
         kit::shutdownKit();
         return start == StartResult::AnotherCopy ? 0 : kExitStartFailed;
     }
+    static KeptRun run;
+    run = KeptRun{};
+    beginKeptRun(run);
+    run.header.daily = how.daily;
     runningSession = &session;
+    runningKeys = &run;
     kit::setSuddenEndWriter(writeRunningRecords);
-    while (runFrame(session, assets) == FrameResult::Continue) {
+    while (runFrame(session, assets, &run.keys) == FrameResult::Continue) {
     }
     kit::setSuddenEndWriter(nullptr);
     runningSession = nullptr;
-    shutDown(session);
+    runningKeys = nullptr;
+    writeRecords(session);
+    keepRun(session, run);
+    kit::shutdownKit();
     return 0;
 }

@@ -28,7 +28,13 @@ static_assert(offsetof(SaveRecordData, playCount) == 168);
 static_assert(offsetof(SaveRecordData, textAnchor) == 172);
 static_assert(offsetof(SaveRecordData, padding) == 236);
 
+#ifdef KESTRAVON_TABLES_PER_THREAD
+// Each simulating thread's own record (see play.h).
+extern thread_local SaveRecordData* threadSaveRecord;
+#define SaveRecord (*threadSaveRecord)
+#else
 extern SaveRecordData SaveRecord;
+#endif
 
 enum class SaveRead {
     Read,        // the file's bytes are in the record (a short file fills its start)

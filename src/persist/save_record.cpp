@@ -9,7 +9,9 @@
 // The file is the record's memory image, and that image is little-endian.
 static_assert(std::endian::native == std::endian::little);
 
+#ifndef KESTRAVON_TABLES_PER_THREAD
 SaveRecordData SaveRecord;
+#endif
 
 SaveRead readSaveRecord(const char* fileName, int* error) {
     if (error) *error = 0;

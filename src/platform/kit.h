@@ -107,6 +107,12 @@ void setSuddenEndWriter(void (*writeRecords)());
 int setDrawTarget(int screen);   // also resets the camera to the default projection
 int clearDrawScreen();           // black, depth buffer reset
 int presentFrame();              // shows the back buffer; paced to 60 frames a second
+// Frames `times` as fast as that (a watched run's fast forward); 1 again for
+// the normal pace.
+void setFrameSpeed(int times);
+// 0 when nothing drawn is ever shown or kept (a run simulated for its result
+// alone): drawing that changes no state may then be left out. 1 otherwise.
+int drawingSeen();
 
 // --- assets -----------------------------------------------------------------
 // Fonts, models and images in gl/, sounds in audio/, the reading ahead in
@@ -159,11 +165,25 @@ int playSound(int sound, int playType, int fromStart);
 int setSoundVolume(int sound, int volume);   // 0 (silent) .. 255 (full)
 
 // --- input, time, chance --------------------------------------------------------
-// Keys in the backend; the date in backends/posix/ (Windows: its backend); the
-// generator in core/, seeded by the backend.
-int keyDown(int scanCode);                   // 1 while down, 0 while up
+// Keys in core/ (the frame's snapshot), filled by the backend; the date in
+// backends/posix/ (Windows: its backend); the generator in core/, seeded by
+// the backend.
+// The keys as this frame's processMessages left them, the same for a whole
+// frame (core/key_snapshot.h): 1 while down, 0 while up, and a key pressed
+// and let go since the frame before reads 1 in this frame only, so no tap is
+// lost. The window's keys, F11 and the Enter of Alt+Enter (full screen),
+// read 0.
+int keyDown(int scanCode);
+// A watched run's keys: from now on keyDown answers for these scan codes from
+// `downBits` (bit i: scanCodes[i] down), not from the snapshot; nullptr gives
+// the devices back. The other keys (the window's) stay the devices'.
+void replaceKeys(const int* scanCodes, int count, unsigned downBits);
 int readDateTime(DateTime* out);
 int randomInt(int n);                        // uniform on 0..n inclusive
+// The seed the generator was last given: at initKit from the clock, or by
+// seedRandom (a run played again, a daily course).
+std::uint32_t randomSeed();
+void seedRandom(std::uint32_t seed);
 
 // --- files ------------------------------------------------------------------
 // records/ over the system's files (backends/posix/, backends/windows/os/);
@@ -178,6 +198,10 @@ int lockFile(const char* path);
 // why where the system tells, and the old file is left as it was (as is a
 // file its owner made read-only).
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount);
+
+// Makes the folder when it is missing: 0 when it is there afterwards, -1
+// (errno says why) when it cannot be.
+int makeFolder(const char* path);
 
 // --- capture ----------------------------------------------------------------
 // gl/.

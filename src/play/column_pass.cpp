@@ -1,7 +1,11 @@
+#include <cmath>
+
 #include "platform/kit.h"
 #include "play/play.h"
 
+#ifndef KESTRAVON_TABLES_PER_THREAD
 CoinTableData CoinTable;
+#endif
 
 namespace {
 
@@ -18,12 +22,6 @@ bool playerTouches(const GameSession& s, int i, int r) {
     return left <= x && x <= right && top <= s.height && s.height <= bottom;
 }
 
-Vec3 objectCentre(const GameSession& s, int i, int r) {
-    const double x = static_cast<double>(30 * i + 600) - s.distance + 15.0;
-    const int y = -30 * r - 15;
-    return makeVec3(x, static_cast<double>(y), 0.0);
-}
-
 void blockHit(GameSession& s, const AssetSet& a) {
     s.gameOver = 1;
     if (s.lives > 0) {
@@ -35,18 +33,12 @@ void blockHit(GameSession& s, const AssetSet& a) {
     kit::playSound(a.overSound, kit::kPlayOnce, 1);
 }
 
-void blockStep(GameSession& s, const AssetSet& a, int i, int r, int model) {
-    kit::setModelPosition(model, objectCentre(s, i, r));
-    kit::drawModel(model);
+void blockTest(GameSession& s, const AssetSet& a, int i, int r) {
     if (s.invincible == 0 && playerTouches(s, i, r)) blockHit(s, a);
 }
 
-void coinStep(GameSession& s, const AssetSet& a, int i, int r) {
-    CoinTable.angle[i] = CoinTable.angle[i] + kCoinTurnPerFrame;
+void coinTest(GameSession& s, const AssetSet& a, int i, int r) {
     if (CoinTable.taken[i] != 0.0) return;
-    kit::setModelPosition(a.coinModel, objectCentre(s, i, r));
-    kit::setModelRotation(a.coinModel, makeVec3(0.0, CoinTable.angle[i], 0.0));
-    kit::drawModel(a.coinModel);
     if (s.invincible == 0 && playerTouches(s, i, r)) {
         s.coinBonus = s.coinBonus + 500.0 * (s.stageIndex + 1);
         CoinTable.taken[i] = 1.0;
@@ -54,29 +46,40 @@ void coinStep(GameSession& s, const AssetSet& a, int i, int r) {
     }
 }
 
-void labelStep(const GameSession& s, const AssetSet& a, int i) {
-    const int value = (i - 10) * 30 * (s.stageIndex + 1);
-    const int x = static_cast<int>(static_cast<double>(30 * i) - s.distance);
-    const int y = static_cast<int>(s.layoutHeight - 30.0);
-    kit::drawFormatText(x, y, kit::colourValue(255, 0, 0), a.font16, "%d", value);
+// The columns the player's point can touch, with a column to spare on each
+// side; the touch test itself decides. All columns when the distance is no
+// number a column index can hold.
+void columnsAtPlayer(const GameSession& s, int& first, int& last) {
+    const double at = (static_cast<double>(s.playerX) + s.distance - 600.0) / 30.0;
+    first = 0;
+    last = s.columnCount - 1;
+    if (!(std::fabs(at) < 1e6)) return;
+    const int under = static_cast<int>(std::floor(at));
+    if (under - 2 > first) first = under - 2;
+    if (under + 2 < last) last = under + 2;
 }
 
 }  // namespace
 
 void columnPass(GameSession& s, const AssetSet& a) {
-    const int blockModel = a.blockModels[s.stageIndex];
-    // The ruler is opaque red; the blocks and coins are models and ignore the
-    // blend state, so whatever the last frame left only mattered to the labels.
-    kit::setBlendMode(kit::kBlendNone, 0);
-    for (int i = 0; i < s.columnCount; ++i) {
+    // Coins turn in every pass that reaches them, taken or not.
+    for (int i = 0; i < s.columnCount; i += 20) {
+        if (s.stageIndex == 1 || CourseTable.kind[i] != 1)
+            CoinTable.angle[i] = CoinTable.angle[i] + kCoinTurnPerFrame;
+    }
+    drawColumns(s, a);
+    // Hits and pickups, column after column: a hit in one column protects
+    // the player from the blocks and coins of the columns after it.
+    int first = 0, last = -1;
+    columnsAtPlayer(s, first, last);
+    for (int i = first; i <= last; ++i) {
         if (s.stageIndex == 1) {
-            blockStep(s, a, i, CourseTable.row1[i], blockModel);
-            if (i % 20 == 0) coinStep(s, a, i, CourseTable.row2[i]);
+            blockTest(s, a, i, CourseTable.row1[i]);
+            if (i % 20 == 0) coinTest(s, a, i, CourseTable.row2[i]);
         } else if (CourseTable.kind[i] == 1) {
-            blockStep(s, a, i, CourseTable.row1[i], blockModel);
+            blockTest(s, a, i, CourseTable.row1[i]);
         } else if (i % 20 == 0) {
-            coinStep(s, a, i, CourseTable.row1[i]);
+            coinTest(s, a, i, CourseTable.row1[i]);
         }
-        if (i % 10 == 0 && i != 0) labelStep(s, a, i);
     }
 }

@@ -1,7 +1,9 @@
 #include "platform/kit.h"
 #include "play/play.h"
 
+#ifndef KESTRAVON_TABLES_PER_THREAD
 CourseTableData CourseTable;
+#endif
 
 void generateCourse(GameSession& s) {
     for (int i = 0; i < s.columnCount; ++i) {

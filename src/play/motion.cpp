@@ -3,7 +3,9 @@
 #include "platform/kit.h"
 #include "play/play.h"
 
+#ifndef KESTRAVON_TABLES_PER_THREAD
 TrailHistoryData TrailHistory;
+#endif
 
 namespace {
 

@@ -28,9 +28,23 @@ struct TrailHistoryData {
     std::uint32_t recorded[kTableCapacity];
 };
 
+#ifdef KESTRAVON_TABLES_PER_THREAD
+// Simulations side by side (the board verifies runs on several threads): each
+// thread plays on tables of its own, which runs::freshThreadTables makes.
+struct PlayTables {
+    CourseTableData course;
+    CoinTableData coins;
+    TrailHistoryData trail;
+};
+extern thread_local PlayTables* threadPlayTables;
+#define CourseTable (threadPlayTables->course)
+#define CoinTable (threadPlayTables->coins)
+#define TrailHistory (threadPlayTables->trail)
+#else
 extern CourseTableData CourseTable;
 extern CoinTableData CoinTable;
 extern TrailHistoryData TrailHistory;
+#endif
 
 // --- course table -------------------------------------------------------------
 void generateCourse(GameSession& session);
@@ -49,6 +63,8 @@ void advanceFrameIndex(GameSession& session);                    // step 1
 void scrollStep(GameSession& session);                           // step 2
 void clearedHold(GameSession& session);                          // step 3
 void columnPass(GameSession& session, const AssetSet& assets);   // step 6
+// The column pass's picture: blocks, coins not taken, the ruler's labels.
+void drawColumns(const GameSession& session, const AssetSet& assets);
 void motionStep(GameSession& session, const AssetSet& assets);   // step 7: playerX = 300, then motion
 void bandLimits(GameSession& session, const AssetSet& assets);   // step 8
 void invincibilityTimer(GameSession& session);                   // step 9

@@ -34,6 +34,8 @@ void drawRibbonQuad(Vec3 aMinus, Vec3 bMinus, Vec3 bPlus, Vec3 aPlus, ColourReco
 }
 
 void drawLightTrail(const GameSession& session) {
+    // The ribbon only reads the state: a run simulated for its result skips it.
+    if (!kit::drawingSeen()) return;
     if (session.invincible) {
         // Blinks while invincible: visible five frames of every twelve.
         kit::setBlendMode(kit::kBlendAlpha,

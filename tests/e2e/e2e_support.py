@@ -90,13 +90,15 @@ class Game:
     With keep_stderr, what it says on stderr is kept for stderr_text();
     preexec runs in the new process before the game starts (limits)."""
 
-    def __init__(self, binary, folder, env=None, stderr=None, keep_stderr=False, preexec=None):
+    def __init__(self, binary, folder, env=None, stderr=None, keep_stderr=False, preexec=None,
+                 arguments=(), title=None):
         environment = dict(os.environ)
         environment.update(env or {})
         self.display = display.Display(environment.get("DISPLAY"))
         self._stderr = tempfile.TemporaryFile() if keep_stderr else stderr
         # A session of its own, so kill() also ends what a launcher started.
-        self.process = subprocess.Popen(LAUNCHER + [binary], cwd=folder, env=environment,
+        self.title = title or TITLE
+        self.process = subprocess.Popen(LAUNCHER + [binary] + list(arguments), cwd=folder, env=environment,
                                         stdin=subprocess.DEVNULL, stderr=self._stderr,
                                         preexec_fn=preexec, start_new_session=True)
         self.window = None
@@ -125,7 +127,7 @@ class Game:
         except Exception:
             return None
         for child in children:
-            if self._title_of(child) == TITLE:
+            if self._title_of(child) == self.title:
                 return child
             found = self._find(child)
             if found:
@@ -142,7 +144,7 @@ class Game:
                 self.window = window
                 return window
             time.sleep(0.1)
-        raise Failure("no window titled %r within %.0f s" % (TITLE, timeout))
+        raise Failure("no window titled %r within %.0f s" % (self.title, timeout))
 
     def lit_share(self):
         """The share of the drawing area's pixels that are not near black,

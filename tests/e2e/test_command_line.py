@@ -17,7 +17,7 @@ def test(args):
         # arguments, exit code, stdout test, stderr test
         (["--version"], 0, lambda out: out == "KESTRAVON 1.12\n", lambda err: err == ""),
         (["--help"], 0,
-         lambda out: out.startswith("Usage: kestravon [--help | --version]\n")
+         lambda out: out.startswith("Usage: kestravon [--help | --version | --daily")
          and all(key in out for key in ("Enter", "Space", "V ", "Shift", "F1")),
          lambda err: err == ""),
         (["--fullscreen"], 2, lambda out: out == "",
@@ -25,6 +25,11 @@ def test(args):
         (["--version", "--help"], 2, lambda out: out == "", lambda err: "'--help'" in err),
         (["-v"], 2, lambda out: out == "", lambda err: "'-v'" in err),
         ([""], 2, lambda out: out == "", lambda err: "Usage: kestravon" in err),
+        (["--daily", "now"], 2, lambda out: out == "", lambda err: "'now'" in err),
+        # A link needs a run and a site; neither is there.
+        (["--link", "README.md"], 2, lambda out: out == "", lambda err: "README.md" in err),
+        (["--link", "DATA", "--site", "https://example.org/"], 2, lambda out: out == "",
+         lambda err: "DATA" in err),
     ]
     try:
         for arguments, code, out_ok, err_ok in cases:

@@ -29,6 +29,7 @@ def check_layout(prefix):
     for name in ["bin/kestravon", "share/kestravon/SD.kestravon",
                  "share/applications/%s.desktop" % APP_ID,
                  "share/metainfo/%s.metainfo.xml" % APP_ID,
+                 "share/mime/packages/%s.xml" % APP_ID,
                  "share/doc/kestravon/README.md", "share/man/man6/kestravon.6.gz"]:
         check(os.path.isfile(os.path.join(prefix, name)), "not installed: " + name)
     check(os.access(os.path.join(prefix, "bin/kestravon"), os.X_OK), "bin/kestravon is not executable")
@@ -42,14 +43,22 @@ def check_layout(prefix):
         check(png_size(icon) == (size, size), "icon %s is %r" % (icon, png_size(icon)))
     with open(os.path.join(share, "applications/%s.desktop" % APP_ID), encoding="utf-8") as f:
         entry = f.read().splitlines()
-    for line in ["Name=KESTRAVON", "Exec=kestravon", "Icon=" + APP_ID,
-                 "Categories=Game;ArcadeGame;"]:
+    for line in ["Name=KESTRAVON", "Exec=kestravon %f", "Icon=" + APP_ID,
+                 "Categories=Game;ArcadeGame;", "MimeType=application/x-kestravon-run;"]:
         check(line in entry, "desktop entry lacks " + line)
     for command in (["desktop-file-validate", os.path.join(share, "applications/%s.desktop" % APP_ID)],
                     ["appstreamcli", "validate", "--no-net",
                      os.path.join(share, "metainfo/%s.metainfo.xml" % APP_ID)]):
         result = subprocess.run(command, capture_output=True, text=True)
         check(result.returncode == 0, "%s failed:\n%s%s" % (command[0], result.stdout, result.stderr))
+    # The run files' type, as the desktop's MIME database learns it.
+    mime = os.path.join(share, "mime")
+    result = subprocess.run(["update-mime-database", mime], capture_output=True, text=True)
+    check(result.returncode == 0, "update-mime-database failed:\n%s" % result.stderr)
+    with open(os.path.join(mime, "globs2"), encoding="utf-8") as f:
+        check("application/x-kestravon-run:*.krun" in f.read(), "no *.krun in the MIME globs")
+    with open(os.path.join(mime, "magic"), "rb") as f:
+        check(b"KRUN\r\n\x1a\n" in f.read(), "no run file magic in the MIME database")
 
 
 def test(args):

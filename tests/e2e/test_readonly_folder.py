@@ -1,9 +1,10 @@
 """A working folder the game may not write to: the game runs as usual, F1 and
 shutdown write nothing, the exit code is 0, the save file that was there is
 left exactly as it was, and the game says once each that it could not write
-the save and the score board."""
+the save, the score board and the run file."""
 
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -56,8 +57,11 @@ def test(args):
                 os.unlink(command)
         check(sorted(os.listdir(work)) == before, "the folder changed: %r" % os.listdir(work))
         said = [line for line in game.stderr_text().splitlines() if line.startswith("kestravon")]
-        check(sorted(line.split(" (")[0] for line in said) ==
+        # The run file is named after the run's end, to the second.
+        told = sorted(re.sub(r"runs/[0-9_-]+\.krun", "runs/RUN.krun", line.split(" (")[0]) for line in said)
+        check(told ==
               ["kestravon: cannot add this run to the score board KESTRAVONSCOREBOAD.txt",
+               "kestravon: cannot write the run file runs/RUN.krun",
                "kestravon: cannot write the save file " + SAVE],
               "the game said %r" % said)
         with open(os.path.join(work, SAVE), "rb") as f:

@@ -342,6 +342,33 @@ TEST_F(KitWindow, HeldKeyReadsAsDown) {
     EXPECT_EQ(kit::keyDown(999), 0);
 }
 
+// A tap shorter than a frame: both events reach the window before the next
+// frame takes its messages, which then reads the key down, and only that frame.
+TEST_F(KitWindow, KeyTappedBetweenTwoFramesReadsDownInExactlyOne) {
+    runCommand("xdotool windowfocus --sync " + id());
+    const struct {
+        const char* name;
+        int scanCode;
+    } cases[] = {{"Return", kit::kKeyEnter}, {"space", kit::kKeySpace}, {"v", kit::kKeyV}};
+    for (const auto& c : cases) {
+        kit::presentFrame();
+        ASSERT_EQ(kit::processMessages(), 0);
+        ASSERT_EQ(kit::keyDown(c.scanCode), 0) << c.name;
+        runCommand(std::string("xdotool keydown ") + c.name + " keyup " + c.name);
+        // Both events are on their way before the next frame looks; the X
+        // server hands them over well within this.
+        SDL_Delay(300);
+        kit::presentFrame();
+        ASSERT_EQ(kit::processMessages(), 0);
+        EXPECT_EQ(kit::keyDown(c.scanCode), 1) << c.name << ": the tap was lost";
+        for (int frame = 0; frame < 3; ++frame) {
+            kit::presentFrame();
+            ASSERT_EQ(kit::processMessages(), 0);
+            EXPECT_EQ(kit::keyDown(c.scanCode), 0) << c.name << " still down " << frame + 1 << " frames on";
+        }
+    }
+}
+
 TEST_F(KitWindow, WaitsWhileInactiveUntilFocusReturns) {
     runCommand("xdotool windowfocus --sync " + id());
     ASSERT_TRUE(loopUntil(2.0, [] {

@@ -58,6 +58,18 @@ TEST(KeyMap, NoTwoCodesShareAKey) {
     EXPECT_GE(mapped, 100);
 }
 
+// Key events come back to the codes the game tests, and keys without a code
+// come back as none.
+TEST(KeyMap, SdlKeysMapBackToTheirCodes) {
+    for (int code = 0; code < 256; ++code) {
+        const SDL_Scancode sdl = sdlScancodeFor(code);
+        if (sdl == SDL_SCANCODE_UNKNOWN) continue;
+        EXPECT_EQ(sdlkit::directInputFor(sdl), code) << code;
+    }
+    for (SDL_Scancode sdl : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_AUDIOPLAY, SDL_NUM_SCANCODES})
+        EXPECT_EQ(sdlkit::directInputFor(sdl), 0) << sdl;
+}
+
 TEST(KeyMap, LettersFollowTheirRows) {
     // DirectInput numbers the letter keys row by row, left to right.
     const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};

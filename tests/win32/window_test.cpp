@@ -220,10 +220,14 @@ TEST_F(WindowTest, KeysByScanCodeWhateverTheVirtualKey) {
         ASSERT_EQ(pump(), 0);
         EXPECT_EQ(kit::keyDown(c.code), 0);
     }
-    // Two keys at once are two states.
+    // Two keys at once are two states: one let go again before the frame
+    // took its messages reads down in that frame only, the held one on.
     postKey(WM_KEYDOWN, VK_SPACE, 0x39);
     postKey(WM_KEYDOWN, 'V', 0x2F);
     postKey(WM_KEYUP, VK_SPACE, 0x39);
+    ASSERT_EQ(pump(), 0);
+    EXPECT_EQ(kit::keyDown(kit::kKeySpace), 1);
+    EXPECT_EQ(kit::keyDown(kit::kKeyV), 1);
     ASSERT_EQ(pump(), 0);
     EXPECT_EQ(kit::keyDown(kit::kKeySpace), 0);
     EXPECT_EQ(kit::keyDown(kit::kKeyV), 1);
@@ -232,6 +236,27 @@ TEST_F(WindowTest, KeysByScanCodeWhateverTheVirtualKey) {
     EXPECT_EQ(kit::keyDown(kit::kKeyV), 0);
     EXPECT_EQ(kit::keyDown(-1), 0);
     EXPECT_EQ(kit::keyDown(256), 0);
+}
+
+// A tap shorter than a frame: down and up both wait in the queue when the
+// frame takes its messages; that frame reads the key down, and only that one.
+TEST_F(WindowTest, KeyTappedBetweenTwoFramesReadsDownInExactlyOne) {
+    const struct {
+        WPARAM virtualKey;
+        unsigned scan;
+        int code;
+    } cases[] = {{VK_RETURN, 0x1C, kit::kKeyEnter}, {VK_SPACE, 0x39, kit::kKeySpace}, {'V', 0x2F, kit::kKeyV}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        postKey(WM_KEYDOWN, c.virtualKey, c.scan);
+        postKey(WM_KEYUP, c.virtualKey, c.scan);
+        ASSERT_EQ(pump(), 0);
+        EXPECT_EQ(kit::keyDown(c.code), 1);
+        for (int frame = 1; frame <= 3; ++frame) {
+            ASSERT_EQ(pump(), 0);
+            EXPECT_EQ(kit::keyDown(c.code), 0) << frame << " frames on";
+        }
+    }
 }
 
 // Passed on to Windows, Alt or F10 would enter the menu loop, and the frame
@@ -280,13 +305,14 @@ TEST_F(WindowTest, LosingTheFocusReleasesEveryKey) {
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(other, nullptr);
     SetFocus(other);
-    EXPECT_EQ(kit::keyDown(kit::kKeySpace), 0);
-    EXPECT_EQ(kit::keyDown(kit::kKeyEnter), 0);
     DestroyWindow(other);
-    // Whatever the window system made of that, the game is active again.
+    // Whatever the window system made of that, the game is active again; its
+    // next frame has every key up.
     PostMessageW(winkit::window(), WM_ACTIVATE, WA_ACTIVE, 0);
     SetFocus(winkit::window());
     ASSERT_EQ(pump(), 0);
+    EXPECT_EQ(kit::keyDown(kit::kKeySpace), 0);
+    EXPECT_EQ(kit::keyDown(kit::kKeyEnter), 0);
 }
 
 // Inactive, the game waits inside the message pass until it is active again.

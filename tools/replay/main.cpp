@@ -3,6 +3,7 @@
 //
 //   kestravon-replay SCRIPT [--frames N] [--seed S] [--date YYYY-MM-DDTHH:MM:SS]
 //                           [--dir DIR] [--data DIR]
+//   kestravon-replay --verify FILE
 //
 // SCRIPT ("-" for standard input) holds one key hold per line:
 //   FIRST LAST KEY[,KEY...]     keys down in loop iterations FIRST..LAST (from 1)
@@ -23,6 +24,12 @@
 //   {"end":"finished"|"closed"|"frames","frames":n}
 // The run ends like a closed window: the save record and the score board are
 // written into the working folder.
+//
+// --verify simulates a run file (.krun) again, without drawing and without
+// touching any file but FILE, and prints one JSON object: format, rules,
+// seed, daily (or null), frames, stageScores, stageCleared, total. Exit code
+// 0 when the file's result is the simulation's, 1 when it differs (which
+// field first, on stderr), 2 when FILE cannot be read as a run.
 
 #include <unistd.h>
 #ifdef _WIN32
@@ -50,6 +57,8 @@
 #include "platform/backends/headless/headless_kit.h"
 #include "play/play.h"
 #include "replay_script.h"
+#include "runs/run_verify.h"
+#include "runs/thread_tables.h"
 #include "trace_json.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +92,8 @@ struct Arguments {
 
 constexpr const char* kUsage =
     "usage: kestravon-replay SCRIPT [--frames N] [--seed S] "
-    "[--date YYYY-MM-DDTHH:MM:SS] [--dir DIR] [--data DIR]";
+    "[--date YYYY-MM-DDTHH:MM:SS] [--dir DIR] [--data DIR]\n"
+    "       kestravon-replay --verify FILE";
 
 void usage() { fail(kUsage); }
 
@@ -463,9 +473,70 @@ struct Tracer {
     }
 };
 
+int verifyFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kestravon-replay: cannot open %s: %s\n", path, std::strerror(errno));
+        return 2;
+    }
+    // Far more than any run of 1000000 frames takes.
+    constexpr std::size_t kLargestRun = 64u << 20;
+    std::vector<std::uint8_t> bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > kLargestRun) {
+            std::fprintf(stderr, "kestravon-replay: %s is far too large for a run file\n", path);
+            return 2;
+        }
+    }
+#ifdef _WIN32
+    // The same bytes on every system: the line ends in LF alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    runs::Verdict verdict;
+    std::string why;
+    const int code = runs::verifyRun(bytes.data(), bytes.size(), verdict, why);
+    if (code == 2) {
+        std::fprintf(stderr, "kestravon-replay: %s: %s\n", path, why.c_str());
+        return 2;
+    }
+    std::string line = "{\"format\":";
+    jsonInt(line, verdict.format);
+    line += ",\"rules\":";
+    jsonInt(line, verdict.rules);
+    line += ",\"seed\":";
+    jsonInt(line, verdict.seed);
+    line += ",\"daily\":";
+    if (verdict.daily.empty()) line += "null";
+    else jsonString(line, verdict.daily);
+    line += ",\"frames\":";
+    jsonInt(line, verdict.frames);
+    line += ",\"stageScores\":[";
+    for (int i = 0; i < 4; ++i) {
+        if (i) line += ',';
+        jsonDouble(line, verdict.stageScores[i]);
+    }
+    line += "],\"stageCleared\":[";
+    for (int i = 0; i < 4; ++i) {
+        if (i) line += ',';
+        jsonInt(line, verdict.stageCleared[i]);
+    }
+    line += "],\"total\":";
+    jsonDouble(line, verdict.total);
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (code == 1) std::fprintf(stderr, "kestravon-replay: %s: %s\n", path, why.c_str());
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--verify") == 0) {
+        if (argc != 3) usage();
+        return verifyFile(argv[2]);
+    }
     const Arguments args = parseArguments(argc, argv);
     const std::vector<ScriptHold> holds = readScript(args.script);
     prepareFolder(args);
@@ -482,6 +553,7 @@ int main(int argc, char** argv) {
     options.dateTime = args.dateTime;
     options.recordModelDraws = false;
     headless::reset(options);
+    runs::freshThreadTables();
 
     static GameSession session;
     static AssetSet assets;

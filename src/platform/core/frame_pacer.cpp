@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/pacing.h"
+#include "platform/kit.h"
 
 namespace pacing {
 
@@ -18,11 +19,24 @@ void FramePacer::start(int frameRate) {
     deadlineNs_ = 0;
 }
 
+namespace {
+int frameSpeed = 1;
+}  // namespace
+
+int speed() { return frameSpeed; }
+void setSpeed(int times) { frameSpeed = times < 1 ? 1 : (times > 16 ? 16 : times); }
+
 std::int64_t FramePacer::waitAfterFrame(std::int64_t nowNs) {
     if (!on_) return 0;
-    const PaceStep step = paceFrame(deadlineNs_, nowNs, periodNs_);
+    const PaceStep step = paceFrame(deadlineNs_, nowNs, periodNs_ / frameSpeed);
     deadlineNs_ = step.nextDeadline;
     return step.waitNs;
 }
 
 }  // namespace pacing
+
+namespace kit {
+
+void setFrameSpeed(int times) { pacing::setSpeed(times); }
+
+}  // namespace kit

@@ -11,6 +11,10 @@ namespace pacing {
 // of a frame that way, without vsync or frame timer. The game never sets it.
 bool wanted();
 
+// How many times the normal rate frames run (kit::setFrameSpeed): 1 normally.
+int speed();
+void setSpeed(int times);   // 1 to 16
+
 class FramePacer {
 public:
     // A new schedule at `frameRate` frames a second (60 when not positive);

@@ -9,10 +9,15 @@
 
 class KitRandom {
 public:
-    void seed(std::uint32_t s) { engine_.seed(s); }
+    void seed(std::uint32_t s) {
+        seed_ = s;
+        engine_.seed(s);
+    }
+    std::uint32_t seedUsed() const { return seed_; }
     // Uniform on 0..n inclusive; n < 0 gives 0.
     int next(int n);
 
 private:
     std::mt19937 engine_{5489u};
+    std::uint32_t seed_ = 5489u;
 };

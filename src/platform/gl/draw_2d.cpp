@@ -13,6 +13,9 @@ Colour colourValue(int r, int g, int b) {
            static_cast<Colour>(b & 0xFF);
 }
 
+// Every picture of a real backend is shown.
+int drawingSeen() { return 1; }
+
 int setBlendMode(int mode, int param) {
     if (mode != kBlendNone && mode != kBlendAlpha && mode != kBlendAdd) return -1;
     if (g.ready && (mode != g.blendMode || std::clamp(param, 0, 255) != glkit::clampedParam()))

@@ -220,11 +220,6 @@ int layoutText(Font& font, const char* shiftJis, std::size_t length, int x, int 
         } else {
             g = glyphFor(font, c);
         }
-        if (!g) {
-            // A glyph that could not be made may be made next time.
-            box = nullptr;
-            continue;
-        }
         const int penX = x + ((pen + 32) >> 6);
         font.placed.push_back(Font::Placed{g, penX, baseline});
         pen += g->advance;

@@ -93,8 +93,9 @@ struct Area {
 // nullptr when no face can be opened at all.
 std::unique_ptr<Font> createFont(const char* family, const FontSettings& settings);
 
-// The glyph for a character, rasterised into the atlas on first use;
-// nullptr only when it cannot be made at all.
+// The glyph for a character, rasterised into the atlas on first use; never
+// nullptr: one that cannot be rasterised or stored stays blank with its
+// advance, so a text's box laid out once holds for every later layout.
 const CachedGlyph* glyphFor(Font& font, char32_t codePoint);
 
 // One-pixel outline: each pixel takes the strongest coverage of its 3 x 3

@@ -19,6 +19,10 @@ namespace files {
 // saying why, the target as it was and no temporary file left.
 bool replaceWhole(const char* path, const void* bytes, std::size_t size);
 
+// Makes the folder `path` when it is missing. True when a folder of that
+// name is there afterwards; false with errno saying why.
+bool makeFolder(const char* path);
+
 enum class Created { New, NameTaken, Failed };
 // Opens `path` for binary writing only if nothing has that name yet, in one
 // step, so two writers never end up with the same file. `outcome` says which.

@@ -14,6 +14,8 @@ int lockFile(const char* path) {
     return -1;
 }
 
+int makeFolder(const char* path) { return path != nullptr && files::makeFolder(path) ? 0 : -1; }
+
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
     return files::replaceWhole(path, bytes, byteCount) ? 0 : -1;
 }

@@ -14,6 +14,7 @@
 #include "platform/assets/asset_folder.h"
 #include "platform/assets/formats/bmp.h"
 #include "platform/core/random.h"
+#include "platform/core/replaced_keys.h"
 #include "platform/core/shiftjis.h"
 #include "platform/core/sudden_end.h"
 #include "platform/core/text_format.h"
@@ -54,9 +55,13 @@ struct State {
 };
 
 State& st() {
-    static State s;
+    thread_local State s;
     return s;
 }
+
+// Kept apart from the state, so the calls that return at once ask nothing more.
+thread_local bool quietKit = false;
+bool quiet() { return quietKit; }
 
 headless::Call& record(const char* op, std::initializer_list<double> args) {
     State& s = st();
@@ -97,8 +102,9 @@ void reset(const Options& options) {
     State& s = st();
     s = State{};
     s.options = options;
+    quietKit = options.quiet;
     s.random.seed(options.seed);
-    s.calls.reserve(1 << 16);
+    if (!options.quiet) s.calls.reserve(1 << 16);
 }
 
 const std::vector<Call>& calls() { return st().calls; }
@@ -114,6 +120,13 @@ std::vector<const Call*> callsOf(const char* op) {
 
 void setKeys(std::initializer_list<int> scanCodes) { st().keys.assign(scanCodes); }
 void setKeys(const std::vector<int>& scanCodes) { st().keys = scanCodes; }
+void setKeyBits(const int* scanCodes, int count, unsigned bits) {
+    std::vector<int>& keys = st().keys;
+    keys.clear();
+    for (int i = 0; i < count; ++i) {
+        if (bits & (1u << i)) keys.push_back(scanCodes[i]);
+    }
+}
 void setKeyScript(std::vector<KeyHold> script) { st().script = std::move(script); }
 int iteration() { return st().iteration; }
 void requestClose() { st().closeRequested = true; }
@@ -183,11 +196,12 @@ int initKit() {
 int processMessages() {
     State& s = st();
     ++s.iteration;
-    record("processMessages", {double(s.iteration)});
+    if (!s.options.quiet) record("processMessages", {double(s.iteration)});
     if (s.initialised && s.iteration == s.options.loseDisplayAt) {
         suddenend::writeRecords();
         std::_Exit(1);
     }
+    if (s.options.closeAt > 0 && s.iteration >= s.options.closeAt) s.closeRequested = true;
     if (!s.initialised || s.shutDown || s.closeRequested) return -1;
     return 0;
 }
@@ -214,11 +228,12 @@ int setDrawTarget(int screen) {
     return 0;
 }
 int clearDrawScreen() {
-    record("clearDrawScreen", {});
+    if (!quiet()) record("clearDrawScreen", {});
     return headless::running() ? 0 : -1;
 }
+int drawingSeen() { return quiet() ? 0 : 1; }
 int presentFrame() {
-    record("presentFrame", {});
+    if (!quiet()) record("presentFrame", {});
     return headless::running() ? 0 : -1;
 }
 
@@ -238,7 +253,8 @@ namespace {
 int loadAsset(const char* op, Kind kind, const char* path, std::initializer_list<double> extra) {
     headless::Call& c = record(op, extra);
     c.text = path ? path : "";
-    if (!headless::running() || !fileExists(assetPath(path).c_str())) return -1;
+    if (!headless::running()) return -1;
+    if (!st().options.quiet && !fileExists(assetPath(path).c_str())) return -1;
     const int h = issue(kind, path);
     c.args[c.argCount++] = h;
     return h;
@@ -256,6 +272,7 @@ Colour colourValue(int red, int green, int blue) {
            static_cast<Colour>(blue & 0xFF);
 }
 int setBlendMode(int mode, int param) {
+    if (quiet()) return 0;
     State& s = st();
     s.blendMode = mode;
     s.blendParam = clampParam(param);
@@ -263,22 +280,26 @@ int setBlendMode(int mode, int param) {
     return 0;
 }
 int drawBox(int x1, int y1, int x2, int y2, Colour colour, int filled) {
+    if (quiet()) return 0;
     record("drawBox", {double(x1), double(y1), double(x2), double(y2), double(colour), double(filled)});
     return 0;
 }
 int drawImageQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int image,
                   int transparent) {
+    if (quiet()) return 0;
     record("drawImageQuad", {double(x1), double(y1), double(x2), double(y2), double(x3), double(y3),
                              double(x4), double(y4), double(image), double(transparent)});
     return valid(image, kImage) ? 0 : -1;
 }
 int drawImageRotated(int centreX, int centreY, double scale, double angle, int image, int transparent,
                      int mirror) {
+    if (quiet()) return 0;
     record("drawImageRotated", {double(centreX), double(centreY), scale, angle, double(image),
                                 double(transparent), double(mirror)});
     return valid(image, kImage) ? 0 : -1;
 }
 int drawFormatText(int x, int y, Colour colour, int font, const char* format, ...) {
+    if (quiet()) return 0;
     char buffer[1024];
     va_list args;
     va_start(args, format);
@@ -307,6 +328,7 @@ int setCameraClip(float nearClip, float farClip) {
     return 0;
 }
 int setCameraPositionAndTarget(Vec3 position, Vec3 target) {
+    if (quiet()) return 0;
     st().cameraPosition = position;
     st().cameraTarget = target;
     record("setCameraPositionAndTarget",
@@ -314,6 +336,7 @@ int setCameraPositionAndTarget(Vec3 position, Vec3 target) {
     return 0;
 }
 int setModelPosition(int model, Vec3 position) {
+    if (quiet()) return 0;
     if (st().options.recordModelDraws)
         record("setModelPosition", {double(model), position.x, position.y, position.z});
     if (!valid(model, kModel)) return -1;
@@ -321,6 +344,7 @@ int setModelPosition(int model, Vec3 position) {
     return 0;
 }
 int setModelRotation(int model, Vec3 anglesXYZ) {
+    if (quiet()) return 0;
     if (st().options.recordModelDraws)
         record("setModelRotation", {double(model), anglesXYZ.x, anglesXYZ.y, anglesXYZ.z});
     if (!valid(model, kModel)) return -1;
@@ -328,6 +352,7 @@ int setModelRotation(int model, Vec3 anglesXYZ) {
     return 0;
 }
 int drawModel(int model) {
+    if (quiet()) return 0;
     if (!valid(model, kModel)) {
         if (st().options.recordModelDraws) record("drawModel", {double(model)});
         return -1;
@@ -339,6 +364,7 @@ int drawModel(int model) {
     return 0;
 }
 int drawPolygons3D(const RibbonVertex* vertices, int triangleCount, int texture, int transparent) {
+    if (quiet()) return 0;
     headless::Call& c = record("drawPolygons3D", {double(triangleCount), double(texture), double(transparent)});
     // Keep the first triangle's three corner positions for inspection (room for no more).
     if (vertices) {
@@ -357,10 +383,12 @@ ColourRecord colourRecord(int red, int green, int blue, int alpha) {
 }
 
 int playSound(int sound, int playType, int fromStart) {
+    if (quiet()) return 0;
     record("playSound", {double(sound), double(playType), double(fromStart)});
     return valid(sound, kSound) ? 0 : -1;
 }
 int setSoundVolume(int sound, int volume) {
+    if (quiet()) return 0;
     record("setSoundVolume", {double(sound), double(volume)});
     if (!valid(sound, kSound)) return -1;
     st().volumes[sound] = volume;
@@ -369,6 +397,7 @@ int setSoundVolume(int sound, int volume) {
 
 int keyDown(int scanCode) {
     const State& s = st();
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
     if (std::find(s.keys.begin(), s.keys.end(), scanCode) != s.keys.end()) return 1;
     for (const headless::KeyHold& hold : s.script) {
         if (s.iteration >= hold.first && s.iteration <= hold.last &&
@@ -383,11 +412,19 @@ int readDateTime(DateTime* out) {
     return 0;
 }
 int randomInt(int n) { return st().random.next(n); }
+std::uint32_t randomSeed() { return st().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { st().random.seed(seed); }
 
 int lockFile(const char* path) {
     headless::Call& c = record("lockFile", {});
     c.text = path ? path : "";
     return st().options.lockResult;
+}
+int makeFolder(const char* path) {
+    headless::Call& c = record("makeFolder", {});
+    c.text = path ? path : "";
+    if (st().options.failFileWrites) return -1;
+    return path != nullptr && files::makeFolder(path) ? 0 : -1;
 }
 // The bytes really reach the file, so tests read back what the game wrote.
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
@@ -404,6 +441,7 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
                                                   double(jpegSample2x1), double(pngCompression)});
     c.text = fileName ? fileName : "";
     if (!headless::running() || !fileName || saveType != 0) return -1;
+    if (st().options.quiet) return 0;
     const int w = x2 - x1, h = y2 - y1;
     if (w <= 0 || h <= 0) return -1;
     NewBmpFile file(fileName);

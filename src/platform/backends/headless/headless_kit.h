@@ -36,7 +36,14 @@ struct Options {
     // runs the game's sudden-end writer and ends the process with code 1, as
     // the real backend does
     int loseDisplayAt = 0;
+    // > 0: the window is closed in that iteration: processMessages returns -1
+    // from then on, as after requestClose
+    int closeAt = 0;
     bool recordModelDraws = true;  // false: skip recording setModel*/drawModel (long runs)
+    // Rules alone, as fast as they go: drawing, text and sound calls return at
+    // once and record nothing, every asset loads (no file is looked at), and
+    // screenshots write nothing.
+    bool quiet = false;
 };
 
 // A key held down during loop iterations first..last inclusive. Iterations are
@@ -47,7 +54,8 @@ struct KeyHold {
     std::vector<int> scanCodes;
 };
 
-// Fresh kit: no handles, no calls, no keys, blend none, iteration 0.
+// Fresh kit: no handles, no calls, no keys, blend none, iteration 0. Each
+// thread has a kit of its own, so simulations may run side by side.
 void reset(const Options& options = {});
 
 const std::vector<Call>& calls();
@@ -57,6 +65,8 @@ std::vector<const Call*> callsOf(const char* op);
 // Keys held now, replacing the previous set (in addition to any script).
 void setKeys(std::initializer_list<int> scanCodes);
 void setKeys(const std::vector<int>& scanCodes);
+// Keys held now, as a bit set over `scanCodes` (bit i: scanCodes[i] is down).
+void setKeyBits(const int* scanCodes, int count, unsigned bits);
 void setKeyScript(std::vector<KeyHold> script);
 int iteration();
 

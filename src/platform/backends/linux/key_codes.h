@@ -1,7 +1,7 @@
 // Keyboard scan codes as DirectInput numbers them (the codes the game tests)
-// to SDL's scan codes. Both name physical key positions, so the map holds on
-// every keyboard layout. Header only: the table is plain data, unit-tested
-// without a window.
+// to SDL's scan codes and back. Both name physical key positions, so the map
+// holds on every keyboard layout. Header only: the table is plain data,
+// unit-tested without a window.
 #pragma once
 
 #include <SDL2/SDL_scancode.h>
@@ -144,12 +144,26 @@ constexpr std::array<SDL_Scancode, 256> buildTable() {
 
 inline constexpr std::array<SDL_Scancode, 256> kTable = buildTable();
 
+constexpr std::array<int, SDL_NUM_SCANCODES> buildReverseTable() {
+    std::array<int, SDL_NUM_SCANCODES> table{};
+    for (const KeyPair& pair : kKeyPairs) table[static_cast<std::size_t>(pair.sdl)] = pair.directInput;
+    return table;
+}
+
+inline constexpr std::array<int, SDL_NUM_SCANCODES> kReverseTable = buildReverseTable();
+
 }  // namespace keymap_detail
 
 // SDL_SCANCODE_UNKNOWN for a code outside 0..255 or with no key behind it.
 constexpr SDL_Scancode sdlScancodeFor(int directInputCode) {
     if (directInputCode < 0 || directInputCode > 255) return SDL_SCANCODE_UNKNOWN;
     return keymap_detail::kTable[static_cast<std::size_t>(directInputCode)];
+}
+
+// 0 for a key the DirectInput numbering does not have.
+constexpr int directInputFor(SDL_Scancode sdl) {
+    if (sdl < 0 || sdl >= SDL_NUM_SCANCODES) return 0;
+    return keymap_detail::kReverseTable[static_cast<std::size_t>(sdl)];
 }
 
 }  // namespace sdlkit

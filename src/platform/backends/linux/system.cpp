@@ -26,7 +26,10 @@
 #include "platform/backends/linux/session_end.h"
 #include "platform/backends/linux/sound_internal.h"
 #include "platform/core/frame_pacer.h"
+#include "platform/core/key_snapshot.h"
+#include "platform/core/replaced_keys.h"
 #include "platform/core/later_work.h"
+#include "platform/core/pad_keys.h"
 #include "platform/core/random.h"
 #include "platform/core/shiftjis.h"
 #include "platform/core/window_settings.h"
@@ -56,15 +59,9 @@ struct SystemState {
     bool closed = false;
     bool hadFocus = false;
     bool inactive = false;
-    // Enter pressed with Alt switches full screen: the game does not see that
-    // press, nor Enter at all until it has been released.
-    bool enterHidden = false;
-    // The window system's events were taken in since the last present: the
-    // frame's keys read as that left them (each pump is a round of calls to
-    // the X server, and a frame asks for several keys).
-    bool pumpedThisFrame = false;
 
     pacing::FramePacer pacer;
+    bool fasterThanDisplay = false;
 
     KitRandom random;
 };
@@ -98,9 +95,10 @@ void handleEvent(const SDL_Event& event) {
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
         if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN))
             sdlkit::toggleFullScreen(s.window);
-        if (alt && key == SDL_SCANCODE_RETURN) s.enterHidden = true;
-    } else if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_RETURN) {
-        s.enterHidden = false;
+        if (const int code = sdlkit::directInputFor(key); code > 0) keys::press(code, alt);
+    } else if (event.type == SDL_KEYUP) {
+        const int code = sdlkit::directInputFor(event.key.keysym.scancode);
+        if (code > 0) keys::release(code);
     } else if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
@@ -165,6 +163,7 @@ void releaseAll() {
     s.instanceClaim = -1;
     s.running = false;
     settings::setKitRunning(false);
+    keys::reset();
 }
 
 // Says why the window could not be made, with SDL's own words when it has
@@ -296,6 +295,7 @@ int initKit() {
     // Keys are read by position; no text input, no input method window.
     SDL_StopTextInput();
 
+    keys::reset();
     s.running = true;
     settings::setKitRunning(true);
     s.closed = false;
@@ -321,7 +321,6 @@ int processMessages() {
     if (!s.running) return -1;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
-    s.pumpedThisFrame = true;
     // While another window has the focus the game waits here, asleep in the
     // event queue, until the focus comes back, the window is closed or the
     // system asks the game to end. A signal does not wake the queue, so the
@@ -335,6 +334,11 @@ int processMessages() {
         s.pacer.restart();
     }
     if (sessionend::requested()) s.closed = true;
+    keys::Snapshot pads;
+    for (const pads::ButtonKey& mapping : pads::kButtonKeys)
+        if (sdlkit::gamepadHolds(mapping.scanCode))
+            pads.down[static_cast<std::size_t>(mapping.scanCode)] = 1;
+    keys::takeSnapshot(&pads);
     return s.closed ? -1 : 0;
 }
 
@@ -366,7 +370,11 @@ int presentFrame() {
     SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
     glkit::rendererPresent(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(s.window);
-    s.pumpedThisFrame = false;
+    // Faster than the display refreshes: the swap may not wait for it.
+    if (const bool faster = pacing::speed() > 1; faster != s.fasterThanDisplay) {
+        s.fasterThanDisplay = faster;
+        SDL_GL_SetSwapInterval(s.pacer.on() && !faster ? 1 : 0);
+    }
     if (s.pacer.on()) {
         const std::int64_t now = monotonicNs();
         if (const std::int64_t wait = s.pacer.waitAfterFrame(now); wait > 0) sleepUntil(now + wait);
@@ -375,25 +383,13 @@ int presentFrame() {
 }
 
 int keyDown(int scanCode) {
-    SystemState& s = sys();
-    if (!s.running) return 0;
-    const SDL_Scancode code = sdlkit::sdlScancodeFor(scanCode);
-    if (code == SDL_SCANCODE_UNKNOWN) return 0;
-    // Pumping moves the window system's key events into SDL's key state; the
-    // events stay queued for processMessages. Once a frame has processed its
-    // messages its keys are that moment's, as a device state read once a frame.
-    if (!s.pumpedThisFrame) SDL_PumpEvents();
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    bool down = keys[code] != 0;
-    if (scanCode == kKeyEnter) {
-        // The full-screen switch may still wait in the queue: Alt held tells.
-        if (!down) s.enterHidden = false;
-        else if (s.enterHidden || (SDL_GetModState() & KMOD_ALT) != 0) s.enterHidden = true;
-        if (s.enterHidden) down = false;
-    }
-    return down || sdlkit::gamepadHolds(scanCode) ? 1 : 0;
+    if (!sys().running) return 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
+    return keys::frame().isDown(scanCode) ? 1 : 0;
 }
 
 int randomInt(int n) { return sys().random.next(n); }
+std::uint32_t randomSeed() { return sys().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
 
 }  // namespace kit

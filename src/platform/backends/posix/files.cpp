@@ -140,6 +140,15 @@ int openLockFile(const char* path, bool& made) {
 
 namespace files {
 
+bool makeFolder(const char* path) {
+    if (::mkdir(path, 0777) == 0) return true;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    errno = error == EEXIST ? ENOTDIR : error;
+    return false;
+}
+
 bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     if (path == nullptr || *path == '\0' || (bytes == nullptr && size > 0)) {
         errno = EINVAL;

@@ -128,6 +128,8 @@ namespace kit {
 // tab nothing else shares the folder.
 int lockFile(const char* path) { return path != nullptr ? 0 : -1; }
 
+int makeFolder(const char* path) { return path != nullptr && files::makeFolder(path) ? 0 : -1; }
+
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
     if (path == nullptr || (bytes == nullptr && byteCount > 0)) return -1;
     // The browser's copy first: when it refuses, its copy stays as it was,

@@ -11,9 +11,11 @@
 #include <ctime>
 #include <string>
 
+#include "platform/core/replaced_keys.h"
 #include "platform/assets/asset_prefetch.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/backends/web/web_internal.h"
+#include "platform/core/key_snapshot.h"
 #include "platform/core/pacing.h"
 #include "platform/core/random.h"
 #include "platform/core/shiftjis.h"
@@ -42,11 +44,9 @@ struct SystemState {
     int frames = 0;
     int picturesOffered = 0;   // pictures already handed to the page as downloads
 
-    // Keys by DirectInput scan code. A press always lasts one game frame at
-    // least: a tap that goes down and up between two frames is still seen.
+    // Who holds each key, by DirectInput scan code; the frame's key snapshot
+    // sees a key go down with its first holder and up with its last.
     unsigned holders[256] = {};
-    int pressedAt[256] = {};       // frames run when it went down
-    bool releaseLate[256] = {};    // let go before any frame saw it
 
     KitRandom random;
 };
@@ -89,22 +89,16 @@ void hold(int scanCode, unsigned holder, bool down) {
     SystemState& s = sys();
     const unsigned before = s.holders[scanCode];
     s.holders[scanCode] = down ? before | holder : before & ~holder;
-    if (before == 0 && s.holders[scanCode] != 0) {
-        s.pressedAt[scanCode] = s.frames;
-        s.releaseLate[scanCode] = false;
-    } else if (before != 0 && s.holders[scanCode] == 0 && s.pressedAt[scanCode] == s.frames) {
-        s.releaseLate[scanCode] = true;   // no frame has run since it went down
-    }
+    if (before == 0 && s.holders[scanCode] != 0) keys::press(scanCode);
+    else if (before != 0 && s.holders[scanCode] == 0) keys::release(scanCode);
 }
 
 // A window that loses the focus or a hidden tab gets no key-up events: every
 // key counts as let go at once.
-void releaseAll() {
+void letGoOfKeys() {
     SystemState& s = sys();
-    for (int k = 0; k < 256; ++k) {
-        s.holders[k] = 0;
-        s.releaseLate[k] = false;
-    }
+    for (unsigned& holder : s.holders) holder = 0;
+    keys::releaseAll();
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
@@ -143,14 +137,14 @@ EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* event, void*) {
 }
 
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    releaseAll();
+    letGoOfKeys();
     return EM_FALSE;
 }
 
 // A hidden tab stops the game where it is, as an inactive window does on the
 // desktop; it goes on from there when the tab is shown again.
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    releaseAll();
+    letGoOfKeys();
     if (event->hidden) {
         emscripten_pause_main_loop();
     } else {
@@ -268,7 +262,8 @@ int initKit() {
     s.periodNs = 1'000'000'000 / settings::requested().frameRate;
     s.deadlineNs = 0;
     s.frames = 0;
-    releaseAll();
+    letGoOfKeys();
+    keys::reset();
     listen();
     s.running = true;
     settings::setKitRunning(true);
@@ -283,9 +278,7 @@ int processMessages() {
     SystemState& s = sys();
     if (!s.running) return -1;
     ++s.frames;
-    // A press that was let go before any frame saw it has now been seen once.
-    for (int k = 0; k < 256; ++k)
-        if (s.releaseLate[k] && s.frames > s.pressedAt[k] + 1) s.releaseLate[k] = false;
+    keys::takeSnapshot();
     webkit::audioUnlockCheck();
     return 0;
 }
@@ -302,7 +295,8 @@ int shutdownKit() {
     s.context = 0;
     s.running = false;
     settings::setKitRunning(false);
-    releaseAll();
+    letGoOfKeys();
+    keys::reset();
     return 0;
 }
 
@@ -327,9 +321,12 @@ int presentFrame() {
 int keyDown(int scanCode) {
     SystemState& s = sys();
     if (!s.running || scanCode < 0 || scanCode >= 256) return 0;
-    return s.holders[scanCode] != 0 || s.releaseLate[scanCode] ? 1 : 0;
+    if (int down = 0; keys::replaced(scanCode, down)) return down;
+    return keys::frame().isDown(scanCode) ? 1 : 0;
 }
 
 int randomInt(int n) { return sys().random.next(n); }
+std::uint32_t randomSeed() { return sys().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
 
 }  // namespace kit

@@ -275,5 +275,7 @@ int readDateTime(DateTime* out) {
 }
 
 int randomInt(int n) { return sys().random.next(n); }
+std::uint32_t randomSeed() { return sys().random.seedUsed(); }
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
 
 }  // namespace kit

@@ -36,11 +36,12 @@ void messagesReset();
 // why the game holds the session up until the shutdown.
 bool sessionEnding();
 
-// keyboard.cpp: key messages to key codes, merged with the pads for keyDown.
-void keysReset();      // everything up, pads too
+// keyboard.cpp: key messages to key codes, into the frame's key snapshot.
+void keysReset();      // everything up, nothing pending
 void keysRelease();    // the focus went elsewhere: every key is up
 void keyMessage(UINT message, WPARAM virtualKey, LPARAM lParam);
-// Once a frame, after the messages: Shift's missing key-up, the pads polled.
+// Once a frame, after the messages: Shift's missing key-up, the pads polled,
+// the frame's snapshot taken.
 void keysSettle();
 
 // window_size.cpp: a window the player can resize and maximise; the picture

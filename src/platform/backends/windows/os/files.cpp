@@ -97,6 +97,18 @@ std::vector<HeldLock>& heldLocks() {
 
 namespace files {
 
+bool makeFolder(const char* path) {
+    const std::wstring wide = widePath(path);
+    if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : (error == ERROR_ACCESS_DENIED ? EACCES : ENOENT);
+    return false;
+}
+
 bool replaceWhole(const char* path, const void* bytes, std::size_t size) {
     if (path == nullptr || *path == '\0' || (bytes == nullptr && size > 0))
         return failWith(ERROR_INVALID_PARAMETER);
