@@ -1,18 +1,58 @@
-# What a static web host serves: the page, the game (kestravon.js, .wasm and
-# .data, made in the backend folder), the icon; as a folder and as a zip.
+# What a static web host serves: the page, its record store, the web app
+# manifest and icons, the game (kestravon.js and .wasm, made in the backend
+# folder, and its package of DATA and the first save, compressed), the longer
+# sounds as Opus and the service worker that keeps the site for playing
+# offline; as a folder and as a zip.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(KESTRAVON_OPUSENC opusenc REQUIRED)
 set(WEB_ZIP ${CMAKE_BINARY_DIR}/kestravon-web.zip)
-# The page and the game's icon as the tab's.
+set(WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/backends/web)
+set(WEB_SITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/web_site.py)
+
+set(WEB_PAGE_FILES index.html records.js manifest.webmanifest)
+set(WEB_ICON_FILES icon.png icon-192.png icon-512.png icon-maskable-512.png)
+set(WEB_PAGE_OUTPUTS)
+set(WEB_PAGE_COPIES)
+foreach(name ${WEB_PAGE_FILES})
+  list(APPEND WEB_PAGE_OUTPUTS ${WEB_SITE_DIR}/${name})
+  list(APPEND WEB_PAGE_COPIES COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_DIR}/${name} ${WEB_SITE_DIR}/${name})
+endforeach()
 add_custom_command(
-  OUTPUT ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/platform/backends/web/index.html ${WEB_SITE_DIR}/index.html
+  OUTPUT ${WEB_PAGE_OUTPUTS} ${WEB_SITE_DIR}/icon.png ${WEB_SITE_DIR}/icon-192.png ${WEB_SITE_DIR}/icon-512.png
+         ${WEB_SITE_DIR}/icon-maskable-512.png
+  ${WEB_PAGE_COPIES}
   COMMAND ${CMAKE_COMMAND} -E copy ${GENERATED_DIR}/icon-48.png ${WEB_SITE_DIR}/icon.png
-  DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/backends/web/index.html game_assets ${GENERATED_DIR}/icon-48.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${GENERATED_DIR}/icon-192.png ${GENERATED_DIR}/icon-512.png
+          ${GENERATED_DIR}/icon-maskable-512.png ${WEB_SITE_DIR}
+  DEPENDS ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/records.js ${WEB_PAGE_DIR}/manifest.webmanifest
+          game_assets ${GENERATED_DIR}/icon-48.png
   COMMENT "The page")
+
+set(WEB_SOUND_FILES)
+foreach(sound ${WEB_COMPRESSED_SOUNDS})
+  list(APPEND WEB_SOUND_FILES sounds/${sound}.opus)
+endforeach()
+list(TRANSFORM WEB_SOUND_FILES PREPEND ${WEB_SITE_DIR}/ OUTPUT_VARIABLE WEB_SOUND_OUTPUTS)
+add_custom_command(
+  OUTPUT ${WEB_SOUND_OUTPUTS} ${WEB_SITE_DIR}/sounds.json
+  COMMAND ${Python3_EXECUTABLE} ${WEB_SITE_SCRIPT} sounds ${GAME_DIR}/DATA ${WEB_SITE_DIR} ${WEB_COMPRESSED_SOUNDS}
+  DEPENDS game_assets ${GAME_DIR}/DATA/.complete ${WEB_SITE_SCRIPT}
+  COMMENT "Compressing the longer sounds")
+
+# Everything the site serves; the service worker keeps exactly these.
+set(WEB_SITE_FILES ${WEB_PAGE_FILES} ${WEB_ICON_FILES} kestravon.js kestravon.wasm kestravon.data.gz
+    sounds.json ${WEB_SOUND_FILES})
+add_custom_command(
+  OUTPUT ${WEB_SITE_DIR}/kestravon.data.gz ${WEB_SITE_DIR}/sw.js
+  COMMAND ${Python3_EXECUTABLE} ${WEB_SITE_SCRIPT} pack ${WEB_SITE_DIR} ${WEB_PAGE_DIR}/sw.js.in ${WEB_SITE_FILES}
+  DEPENDS kestravon ${WEB_PAGE_OUTPUTS} ${WEB_SITE_DIR}/icon.png ${WEB_SOUND_OUTPUTS} ${WEB_SITE_DIR}/sounds.json
+          ${WEB_PAGE_DIR}/sw.js.in ${WEB_SITE_SCRIPT}
+  COMMENT "Packing DATA and the service worker")
 add_custom_command(
   OUTPUT ${WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${WEB_SITE_DIR} ${CMAKE_COMMAND} -E tar cf ${WEB_ZIP} --format=zip
-          index.html icon.png kestravon.js kestravon.wasm kestravon.data
-  DEPENDS kestravon ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png
+          ${WEB_SITE_FILES} sw.js
+  DEPENDS ${WEB_SITE_DIR}/kestravon.data.gz ${WEB_SITE_DIR}/sw.js
   COMMENT "Packing kestravon-web.zip")
-add_custom_target(web_site ALL DEPENDS ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png ${WEB_ZIP})
+add_custom_target(web_site ALL DEPENDS ${WEB_ZIP})

@@ -32,7 +32,12 @@ const chromium = option('--chromium', '/usr/bin/chromium');
 const fail = (why) => { console.error('figures: ' + why); process.exit(1); };
 
 // ---- download size
-const files = ['index.html', 'icon.png', 'kestravon.js', 'kestravon.wasm', 'kestravon.data'];
+// Every file the site serves, as its service worker lists them.
+const worker = path.join(siteDir, 'sw.js');
+if (!fs.existsSync(worker)) fail('the site has no sw.js (run scripts/build-web)');
+const listed = /const FILES = (\[[^\]]*\]);/.exec(fs.readFileSync(worker, 'utf8'));
+if (!listed) fail('sw.js lists no files');
+const files = JSON.parse(listed[1]).filter((name) => name !== './').concat('sw.js');
 let raw = 0, gzip = 0;
 console.log('download size (bytes)        raw      gzip -9');
 for (const name of files) {

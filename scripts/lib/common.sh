@@ -42,9 +42,10 @@ KESTRAVON_WINDOWS_PACKAGES=(
 KESTRAVON_WINDOWS_TEST_PACKAGES=(googletest wine wine64)
 
 # What the browser build needs: Debian's Emscripten (with its node), stb_image,
-# and the native compiler and libraries of the asset generator, which runs here.
+# opusenc for the longer sounds, and the native compiler and libraries of the
+# asset generator, which runs here.
 KESTRAVON_WEB_PACKAGES=(
-  emscripten nodejs libstb-dev
+  emscripten nodejs libstb-dev opus-tools
   build-essential cmake pkg-config libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
   fonts-ipafont-gothic fonts-dejavu-core python3
 )

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assetgen.h"
@@ -244,6 +245,34 @@ TEST(AssetgenIcon, DesktopSizesShowTheWindowIconsPicture) {
         const double meanDifference = totalDifference / (48.0 * 48.0 * 4.0);
         EXPECT_LT(meanDifference, 4.0);
     }
+}
+
+// The browser's maskable icon is opaque to every edge, and holds the icon's
+// picture in its middle, where any mask a home screen uses keeps it: a round
+// mask of 80 % cuts none of the trail.
+TEST(AssetgenIcon, MaskableIconIsOpaqueWithThePictureInItsMiddle) {
+    const int size = assetgen::kWebMaskableIconSize;
+    const assetgen::Image icon = assetgen::maskableIconImage(size);
+    ASSERT_EQ(icon.width, size);
+    ASSERT_EQ(icon.rgba.size(), static_cast<std::size_t>(size) * size * 4);
+    const auto at = [&](int x, int y) { return &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4]; };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) ASSERT_EQ(at(x, y)[3], 255) << x << ", " << y;
+    // Outside the middle the tile's dark ground, the same in every corner.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{size - 1, 0}, std::pair{0, size - 1}, std::pair{size - 1, size - 1}})
+        EXPECT_EQ(std::vector<int>(at(x, y), at(x, y) + 3), std::vector<int>(at(0, 0), at(0, 0) + 3));
+    EXPECT_LT(at(0, 0)[0] + at(0, 0)[1] + at(0, 0)[2], 60);
+    // The trail's green lies inside the circle of 40 % around the centre.
+    int green = 0, outside = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t* p = at(x, y);
+            if (p[1] < 150 || p[1] < p[0] + 60) continue;
+            ++green;
+            if (std::hypot(x + 0.5 - size / 2.0, y + 0.5 - size / 2.0) > 0.4 * size) ++outside;
+        }
+    EXPECT_GT(green, size * size / 50);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // whole, only for the model bytes it was made from.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,6 +91,32 @@ TEST(ModelArrange, FileIsReadOnlyForItsOwnModelAndWhole) {
     unnamed.vertices.back().material = static_cast<std::uint32_t>(unnamed.materials.size());
     const std::vector<std::uint8_t> missing = arrangedModelFile(unnamed, source.data(), source.size());
     EXPECT_FALSE(readArrangedModelFile(missing.data(), missing.size(), source.data(), source.size(), back));
+}
+
+// A model file that holds an arrangement (the browser's DATA) loads as the
+// model it was made from, with no text beside it; a cut one is refused.
+TEST(ModelArrange, AnArrangementUnderTheModelsNameLoadsAsThatModel) {
+    const std::vector<assetgen::OutputFile> files = assetgen::generateDataFiles();
+    const assetgen::OutputFile* model = fileNamed(files, "coinlite.mqo");
+    ASSERT_TRUE(model);
+    MqoModel parsed;
+    ArrangedModel arranged, loaded;
+    ASSERT_TRUE(parseMqo(reinterpret_cast<const char*>(model->bytes.data()), model->bytes.size(), parsed));
+    ASSERT_TRUE(arrangeModel(parsed, arranged));
+    const std::vector<std::uint8_t> file = arrangedModelFile(arranged, model->bytes.data(), model->bytes.size());
+    const std::string path = ::testing::TempDir() + "arrangement_as_model.mqo";
+    const auto write = [&](std::size_t size) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(file.data(), 1, size, out), size);
+        std::fclose(out);
+    };
+    write(file.size());
+    ASSERT_TRUE(loadArrangedModel(path.c_str(), loaded));
+    EXPECT_TRUE(sameArrangement(arranged, loaded));
+    write(file.size() - 5);
+    EXPECT_FALSE(loadArrangedModel(path.c_str(), loaded));
+    std::remove(path.c_str());
 }
 
 // A model of one triangle per material, every second material repeating the

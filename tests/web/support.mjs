@@ -9,13 +9,20 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import vm from 'node:vm';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
+// The record names and the save's size as the page's record store has them.
+const store = {performance};
+vm.runInNewContext(fs.readFileSync(new URL('../../src/platform/backends/web/records.js', import.meta.url), 'utf8'), store);
+export const records = store.KestravonRecords;
+
 export const SCAN = {enter: 28, leftShift: 42, v: 47, space: 57, f1: 59};
 export const TITLE = 'KESTRAVON バージョン情報：1.12';
-export const SAVE_NAME = 'SD.kestravon';
-export const BOARD_NAME = 'KESTRAVONSCOREBOAD.txt';
+export const SAVE_NAME = records.SAVE;
+export const BOARD_NAME = records.BOARD;
+export const SAVE_BYTES = records.SAVE_BYTES;
 const HANG = 20 * 60 * 1000;   // a game that stops running frames
 
 // --site DIR (the unpacked site) and --chromium PATH from the command line.
@@ -28,32 +35,50 @@ export function options() {
   const site = value('--site', process.env.KESTRAVON_SITE);
   if (!site || !fs.existsSync(path.join(site, 'index.html')))
     throw new Error('no site to serve: --site DIR (a folder holding index.html)');
-  return {site: path.resolve(site), chromium: value('--chromium', '/usr/bin/chromium')};
+  const data = value('--data', null);
+  return {site: path.resolve(site), chromium: value('--chromium', '/usr/bin/chromium'),
+          data: data && path.resolve(data)};
 }
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.opus': 'audio/ogg',
   '.data': 'application/octet-stream', '.png': 'image/png',
 };
 
 // The site's files on 127.0.0.1 at a free port; nothing outside the folder.
-export async function serve(site) {
+// setSite(dir, tag) serves another folder from then on; every answer names
+// the folder's tag (X-Kestravon-Site), `hits` counts the paths asked for and
+// sent() the bytes of the files sent so far.
+export async function serve(site, tag = 'site') {
+  let root = site, rootTag = tag;
+  const hits = new Map();
+  let sent = 0;
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    hits.set(name, (hits.get(name) || 0) + 1);
     if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(site, path.normalize(name));
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404, {'X-Kestravon-Site': rootTag}).end();
       return;
     }
     response.writeHead(200, {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': fs.statSync(file).size,
       'Cache-Control': 'no-store',
+      'X-Kestravon-Site': rootTag,
     });
-    fs.createReadStream(file).pipe(response);
+    const stream = fs.createReadStream(file);
+    stream.on('data', (chunk) => { sent += chunk.length; });
+    stream.pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`, hits, sent: () => sent,
+    setSite(dir, newTag) { root = path.resolve(dir); rootTag = newTag; },
+    close: () => { server.closeAllConnections(); server.close(); },
+  };
 }
 
 export function temporaryFolder(what) {
@@ -108,17 +133,10 @@ export async function open(browser, url, {touch = false, clock = null} = {}) {
 }
 
 // A tab on the site with the game running in it (held at its start). A tab
-// closed just before keeps its lock for a moment after: this tab is then
-// refused, and is reloaded once that lock is gone.
+// closed just before may hold the game a moment longer: the page waits for it.
 export async function start(browser, url, options = {}) {
   const page = await open(browser, url, options);
-  if (await waitForState(page, ['running', 'refused']) === 'refused') {
-    await page.waitForFunction(async () => (await navigator.locks.query()).held.length === 0,
-                               {polling: 50, timeout: 60000});
-    await page.reload();
-    await waitForState(page, ['running', 'refused']);
-  }
-  const state = await page.evaluate(() => kestravon.state);
+  const state = await waitForState(page, 'running');
   if (state !== 'running') throw new Error(`the game is not running in the new tab (${state})`);
   return page;
 }
@@ -163,6 +181,44 @@ export async function runFor(page, n) {
 }
 
 export const resume = (page) => page.evaluate(() => Module.resumeMainLoop());
+
+// ---- the page's life
+
+// The page's window minimised (the page is hidden) or shown again, through
+// the DevTools protocol; resolves once the page says it is so.
+export async function minimise(page, minimised = true) {
+  const session = await page.target().createCDPSession();
+  const {windowId} = await session.send('Browser.getWindowForTarget');
+  await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: minimised ? 'minimized' : 'normal'}});
+  if (!minimised) await page.bringToFront();
+  await page.waitForFunction((hidden) => document.hidden === hidden, {polling: 50, timeout: 60000}, minimised);
+  await session.detach();
+}
+
+// Resolves once every write of the page's record store is on disk.
+export async function durable(page) {
+  await page.waitForFunction(() => kestravon.records.pending === 0 && kestravon.records.durable > 0,
+                             {polling: 20, timeout: 60000});
+}
+
+// The browser ended at once, as a phone ends it or as a crash does: no
+// pagehide, no orderly shutdown of its storage.
+export async function kill(browser) {
+  const child = browser.process();
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGKILL');
+  await gone;
+  browser.disconnect();
+}
+
+// A record file as the page's store holds it (null when it holds none).
+export async function stored(page, name) {
+  const bytes = await page.evaluate((n) => {
+    const b = KestravonRecords.read(n);
+    return b ? Array.from(b) : null;
+  }, name);
+  return bytes ? Buffer.from(bytes) : null;
+}
 
 // ---- pictures
 
@@ -277,7 +333,7 @@ export async function download(page, folder, linkId, name) {
 
 // The save record's fields (little-endian doubles and integers, 240 bytes).
 export function readSave(bytes) {
-  if (bytes.length !== 240) throw new Error(`a save of ${bytes.length} bytes`);
+  if (bytes.length !== SAVE_BYTES) throw new Error(`a save of ${bytes.length} bytes`);
   const doubles = (at, n) => Array.from({length: n}, (_, i) => bytes.readDoubleLE(at + 8 * i));
   return {
     totalHighScore: bytes.readDoubleLE(0),

@@ -49,11 +49,9 @@ test('a second tab of the game is refused and runs nothing; the first plays on',
   assert.ok(at >= 60);
   assert.equal(await first.evaluate(() => kestravon.state), 'running');
 
-  // Once the first tab is gone (its lock goes with its page, a moment after
-  // the tab closes), the second can play.
+  // Right after the first tab is closed (its lock goes with its page, a
+  // moment later) the second plays once reloaded, without waiting by hand.
   await first.close();
-  await second.waitForFunction(async () => (await navigator.locks.query()).held.length === 0,
-                               {polling: 50, timeout: 60000});
   await second.reload();
   assert.equal(await web.waitForState(second, ['running', 'refused']), 'running');
   assert.ok(await web.runTo(second, 5) >= 5);

@@ -118,6 +118,11 @@ constexpr int kWindowIconSize = 48;
 constexpr int kDesktopIconSizes[] = {48, 128, 256};
 
 Image iconImage(int size = kWindowIconSize);     // size x size RGBA
+// The browser's home-screen icons: the icon at these sizes, and a maskable one
+// (opaque, the tile's picture in its middle 70 %, inside the circle of 80 % any mask keeps).
+constexpr int kWebIconSizes[] = {192, 512};
+constexpr int kWebMaskableIconSize = 512;
+Image maskableIconImage(int size);
 std::string iconInitialiser(const Image& icon);  // "r,g,b,a,..." rows top first
 // The Windows .ico file of the pictures given (the icon drawn at each size
 // Windows shows, largest first): 32-bit images, each with its mask.

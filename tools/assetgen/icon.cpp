@@ -106,6 +106,35 @@ Image iconImage(int size) {
     return img;
 }
 
+Image maskableIconImage(int size) {
+    const int inner = size * 7 / 10;
+    const Image icon = iconImage(inner);
+    Image img;
+    img.width = size;
+    img.height = size;
+    img.rgba.resize(static_cast<std::size_t>(size) * size * 4);
+    const int offset = (size - inner) / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // The tile's own dark blue where the mask may show beyond it.
+            double r = 6, g = 13, b = 25;
+            const int ix = x - offset, iy = y - offset;
+            if (ix >= 0 && iy >= 0 && ix < inner && iy < inner) {
+                const std::uint8_t* q = &icon.rgba[(static_cast<std::size_t>(iy) * inner + ix) * 4];
+                const double a = q[3] / 255.0;
+                r = r * (1 - a) + q[0] * a;
+                g = g * (1 - a) + q[1] * a;
+                b = b * (1 - a) + q[2] * a;
+            }
+            std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            p[0] = static_cast<std::uint8_t>(std::lround(r));
+            p[1] = static_cast<std::uint8_t>(std::lround(g));
+            p[2] = static_cast<std::uint8_t>(std::lround(b));
+            p[3] = 255;
+        }
+    return img;
+}
+
 std::string iconInitialiser(const Image& icon) {
     std::string out;
     for (int y = 0; y < icon.height; ++y) {

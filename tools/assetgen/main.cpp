@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assetgen.h"
 
@@ -40,9 +42,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assetgen: cannot write %s/icon48.inc\n", genDir.c_str());
             return 1;
         }
-        for (const int size : assetgen::kDesktopIconSizes) {
-            const std::string name = genDir + "/icon-" + std::to_string(size) + ".png";
-            const assetgen::Bytes png = assetgen::encodePng(assetgen::iconImage(size));
+        std::vector<std::pair<std::string, assetgen::Image>> icons;
+        for (const int size : assetgen::kDesktopIconSizes)
+            icons.emplace_back("icon-" + std::to_string(size) + ".png", assetgen::iconImage(size));
+        for (const int size : assetgen::kWebIconSizes)
+            icons.emplace_back("icon-" + std::to_string(size) + ".png", assetgen::iconImage(size));
+        icons.emplace_back("icon-maskable-" + std::to_string(assetgen::kWebMaskableIconSize) + ".png",
+                           assetgen::maskableIconImage(assetgen::kWebMaskableIconSize));
+        for (const auto& [file, image] : icons) {
+            const std::string name = genDir + "/" + file;
+            const assetgen::Bytes png = assetgen::encodePng(image);
             if (!writeFile(name, png.data(), png.size())) {
                 std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
                 return 1;

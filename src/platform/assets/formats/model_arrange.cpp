@@ -363,8 +363,8 @@ bool readArrangedModelFile(const std::uint8_t* data, std::size_t size, const std
     std::int32_t winding = 0;
     std::uint32_t chunks = 0, materials = 0, vertices = 0;
     if (!r.bytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return false;
-    if (!r.value(madeFromSize) || !r.value(madeFromHash) || madeFromSize != sourceSize ||
-        madeFromHash != sourceHash(source, sourceSize))
+    if (!r.value(madeFromSize) || !r.value(madeFromHash) ||
+        (source != nullptr && (madeFromSize != sourceSize || madeFromHash != sourceHash(source, sourceSize))))
         return false;
     if (!r.value(winding) || !r.bytes(out.centre, sizeof out.centre) || !r.value(out.radius) ||
         !r.value(out.standIn) || !r.value(chunks) || chunks > r.left / sizeof(ArrangedChunk))
@@ -394,6 +394,8 @@ bool loadArrangedModel(const char* path, ArrangedModel& out) {
     try {
         std::vector<std::uint8_t> text, prepared;
         if (!readWholeFile(path, text)) return false;
+        if (text.size() >= sizeof kMagic && std::memcmp(text.data(), kMagic, sizeof kMagic) == 0)
+            return readArrangedModelFile(text.data(), text.size(), nullptr, 0, out);
         const bool ready = readWholeFile((std::string(path) + kArrangedSuffix).c_str(), prepared) &&
                            readArrangedModelFile(prepared.data(), prepared.size(), text.data(), text.size(), out);
         if (ready) return true;

@@ -70,11 +70,13 @@ inline constexpr char kArrangedSuffix[] = ".arranged";
 std::vector<std::uint8_t> arrangedModelFile(const ArrangedModel& model, const std::uint8_t* source,
                                             std::size_t sourceSize);
 // False (and `out` unspecified) unless `data` is a whole arrangement made
-// from exactly these model bytes.
+// from exactly these model bytes; with no source (null), any whole arrangement.
 bool readArrangedModelFile(const std::uint8_t* data, std::size_t size, const std::uint8_t* source,
                            std::size_t sourceSize, ArrangedModel& out);
 
 // The model file at `path` ready for drawing: the arrangement beside it when
 // that was made from exactly this file, otherwise the file parsed and arranged
-// here. False for a missing, unreadable or malformed model.
+// here. A model file that is itself an arrangement (the browser's DATA ships
+// the models once, so) is read as one. False for a missing, unreadable or
+// malformed model.
 bool loadArrangedModel(const char* path, ArrangedModel& out);

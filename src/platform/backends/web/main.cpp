@@ -4,10 +4,17 @@
 //
 // What the page calls (exported):
 //   kestravon_close()          the session ends: save and score board written, once
+//   kestravon_checkpoint()     the page is hidden: the save and this run's board
+//                              entry written as at a close; the run goes on
+//   kestravon_abandon()        another tab took the game over: it stops, writing nothing
+//   kestravon_playing()        1 while a stage is played (the page keeps the screen on)
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
 //   kestravon_bench(stage, view, frames)  see below
 #include <emscripten.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +32,20 @@ GameSession session;
 AssetSet assets;
 bool started = false;
 bool closed = false;
+// The score board's length before this run: a checkpoint's entry is cut off
+// again before the next checkpoint or the close writes the run's entry, so a
+// run has exactly one.
+off_t boardBefore = -1;
+
+off_t boardLength() {
+    struct stat status;
+    return stat(kScoreBoardFileName, &status) == 0 ? status.st_size : -1;
+}
+
+void boardBackToStart() {
+    if (boardBefore < 0) (void)unlink(kScoreBoardFileName);
+    else (void)truncate(kScoreBoardFileName, boardBefore);
+}
 
 EM_JS(void, kv_game_state, (const char* state), {
     if (typeof Module.gameState === "function") Module.gameState(UTF8ToString(state));
@@ -53,8 +74,31 @@ void close() {
     if (!started || closed) return;
     closed = true;
     emscripten_cancel_main_loop();
+    boardBackToStart();
     shutDown(session);
     kv_game_state("closed");
+}
+
+// A block hit costs a life: the page gives a short vibration for it.
+EM_JS(void, kv_block_hit, (), {
+    if (typeof Module.blockHit === "function") Module.blockHit();
+});
+int livesBefore = 0;
+
+void checkpoint() {
+    if (!started || closed) return;
+    boardBackToStart();
+    writeRecords(session);
+    webkit::storeScoreBoard();
+}
+
+void abandon() {
+    if (!started || closed) return;
+    closed = true;
+    emscripten_cancel_main_loop();
+    webkit::stopWriting();
+    kit::shutdownKit();
+    kv_game_state("abandoned");
 }
 
 void frame() {
@@ -66,6 +110,8 @@ void frame() {
     const double begin = timed ? emscripten_get_now() : 0.0;
     const FrameResult result = runFrame(session, assets);
     webkit::frameDone();
+    if (session.lives < livesBefore && session.scene == kScenePlay) kv_block_hit();
+    livesBefore = session.lives;
     if (timed) {
         bench.times.push_back(emscripten_get_now() - begin);
         if (--bench.framesLeft == 0) kv_game_state("bench-done");
@@ -78,6 +124,12 @@ void frame() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void kestravon_close() { close(); }
+
+EMSCRIPTEN_KEEPALIVE void kestravon_checkpoint() { checkpoint(); }
+
+EMSCRIPTEN_KEEPALIVE void kestravon_abandon() { abandon(); }
+
+EMSCRIPTEN_KEEPALIVE int kestravon_playing() { return started && !closed && session.scene == kScenePlay ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return webkit::framesRun(); }
 
@@ -115,6 +167,7 @@ EMSCRIPTEN_KEEPALIVE int kestravon_bench_times(double* out, int capacity) {
 
 int main() {
     webkit::restorePlayerFiles();
+    boardBefore = boardLength();
     const StartResult start = startUp(session, assets);
     if (start != StartResult::Started) {
         // Nothing was played: nothing is written. The player has been told why.

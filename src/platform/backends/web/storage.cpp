@@ -1,12 +1,14 @@
 // The player's files in a browser. The game reads and writes them in its
 // working folder (Emscripten's in-memory file system); the save and the score
-// board are kept in the browser's localStorage, whose writes have finished
-// when the call returns, so nothing is lost when the tab closes right after.
-// Screenshots leave as downloads.
+// board are handed to the page's record store (records.js), which keeps them
+// in localStorage at once and on disk through IndexedDB soon after, so the
+// tests and the page know when a write has become durable. Screenshots leave
+// as downloads.
 #include <dirent.h>
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,48 +28,29 @@ namespace {
 constexpr const char* kFirstSave = "first-save/SD.kestravon";
 constexpr const char* kPictureStart = "KestravonSystemImage";
 
-// The page reads the same entries for its download links: one character per
-// byte under "kestravon:" and the file's name.
+// The page's record store: 1 when it took the bytes, 0 when the browser's
+// storage is full, -1 when the browser refused them otherwise (private mode,
+// storage turned off). A refusal is told to the player once, with the
+// browser's own reason; the write's caller tells what it could not keep.
 EM_JS(int, kv_store, (const char* name, const std::uint8_t* bytes, int size), {
-    let text = "";
-    for (let i = 0; i < size; i += 8192)
-        text += String.fromCharCode.apply(null, HEAPU8.subarray(bytes + i, bytes + Math.min(size, i + 8192)));
-    try {
-        localStorage.setItem("kestravon:" + UTF8ToString(name), text);
-        return 1;
-    } catch (e) {
-        const line = "KESTRAVON: this browser refused to keep " + UTF8ToString(name) +
-                     " (its storage is full or turned off): " + e;
-        console.error(line);
-        if (typeof Module.tellPlayer === "function") Module.tellPlayer(line);
-        return 0;
-    }
+    const refusal = KestravonRecords.write(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+    if (refusal === null) return 1;
+    if (typeof Module.storageRefused === "function") Module.storageRefused(refusal);
+    return /Quota/i.test(refusal) ? 0 : -1;
 });
 
 // malloc'ed bytes and their count in *size; null when nothing is stored.
 EM_JS(std::uint8_t*, kv_load, (const char* name, int* size), {
-    let text = null;
-    try {
-        text = localStorage.getItem("kestravon:" + UTF8ToString(name));
-    } catch (e) {
-        text = null;
-    }
-    if (text === null) return 0;
-    const bytes = _malloc(Math.max(text.length, 1));
-    for (let i = 0; i < text.length; ++i) HEAPU8[bytes + i] = text.charCodeAt(i) & 255;
-    HEAP32[size >> 2] = text.length;
+    const stored = KestravonRecords.read(UTF8ToString(name));
+    if (stored === null) return 0;
+    const bytes = _malloc(Math.max(stored.length, 1));
+    HEAPU8.set(stored, bytes);
+    HEAP32[size >> 2] = stored.length;
     return bytes;
 });
 
 EM_JS(void, kv_download, (const char* name, const std::uint8_t* bytes, int size), {
-    const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: "image/bmp"});
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = UTF8ToString(name);
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    KestravonRecords.offer(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size), "image/bmp");
 });
 
 const char* baseName(const char* path) {
@@ -90,6 +73,9 @@ bool restore(const char* name) {
     return written;
 }
 
+// Cleared once another tab has the game: this one writes nothing more.
+bool writing = true;
+
 bool isPicture(const char* name) {
     const std::size_t length = std::strlen(name);
     return std::strncmp(name, kPictureStart, std::strlen(kPictureStart)) == 0 && length > 4 &&
@@ -99,6 +85,8 @@ bool isPicture(const char* name) {
 }  // namespace
 
 namespace webkit {
+
+void stopWriting() { writing = false; }
 
 void restorePlayerFiles() {
     if (!restore(kSaveFileName)) {
@@ -110,9 +98,10 @@ void restorePlayerFiles() {
 }
 
 bool storeScoreBoard() {
+    if (!writing) return false;
     std::vector<std::uint8_t> board;
     if (!readWholeFile(kScoreBoardFileName, board)) return true;   // nothing played yet
-    return kv_store(kScoreBoardFileName, board.data(), static_cast<int>(board.size())) != 0;
+    return kv_store(kScoreBoardFileName, board.data(), static_cast<int>(board.size())) == 1;
 }
 
 void offerNewPictures() {
@@ -134,18 +123,28 @@ void offerNewPictures() {
 
 namespace kit {
 
-// One tab at a time is the page's business (a Web Lock taken before the game
-// starts); inside the tab nothing else shares the folder.
+// One tab at a time is the page's business (a Web Lock, or a lease in
+// storage where there are none, taken before the game starts); inside the
+// tab nothing else shares the folder.
 int lockFile(const char* path) { return path != nullptr ? 0 : -1; }
 
 int makeFolder(const char* path) { return path != nullptr && files::makeFolder(path) ? 0 : -1; }
 
 int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
     if (path == nullptr || (bytes == nullptr && byteCount > 0)) return -1;
-    // The browser's copy first: when it refuses, both copies stay as they were.
-    if (keptInStorage(path) &&
-        kv_store(baseName(path), static_cast<const std::uint8_t*>(bytes), static_cast<int>(byteCount)) == 0)
-        return -1;
+    // The browser's copy first: when it refuses, its copy stays as it was,
+    // and the folder's (this tab's memory) still takes the new bytes, so that
+    // the page can hand them to the player as a download.
+    if (keptInStorage(path)) {
+        const int kept = writing ? kv_store(baseName(path), static_cast<const std::uint8_t*>(bytes),
+                                            static_cast<int>(byteCount))
+                                 : -1;
+        if (kept != 1) {
+            if (writing) files::replaceWhole(path, bytes, byteCount);
+            errno = kept == 0 ? ENOSPC : EACCES;
+            return -1;
+        }
+    }
     return files::replaceWhole(path, bytes, byteCount) ? 0 : -1;
 }
 

@@ -25,6 +25,8 @@ void restorePlayerFiles();
 // The score board is appended to by the game's own file code: copies it to
 // the browser's storage. False when the storage refuses it.
 bool storeScoreBoard();
+// Another tab has taken the game over: this one writes no record any more.
+void stopWriting();
 // Screenshots the game wrote into its folder are handed to the browser as
 // downloads, then removed from the folder.
 void offerNewPictures();
