@@ -11,6 +11,17 @@
 
 namespace {
 
+TEST(RunLink, Base64UrlAsTheStandardGivesIt) {
+    const struct {
+        std::string in, out;
+    } cases[] = {{"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
+                 {"\xfb\xff", "-_8"}, {"\xff\xff\xfe", "___-"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(base64Url(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
+}
+
+// The golden runs are read where the native build finds them.
+#ifdef KESTRAVON_GOLDEN_RUNS
 std::vector<std::uint8_t> fromBase64Url(const std::string& text) {
     auto digit = [](char c) -> int {
         if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -34,17 +45,6 @@ std::vector<std::uint8_t> fromBase64Url(const std::string& text) {
     return out;
 }
 
-TEST(RunLink, Base64UrlAsTheStandardGivesIt) {
-    const struct {
-        std::string in, out;
-    } cases[] = {{"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-                 {"\xfb\xff", "-_8"}, {"\xff\xff\xfe", "___-"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(base64Url(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
-}
-
-// The golden runs are read where the native build finds them.
-#ifdef KESTRAVON_GOLDEN_RUNS
 const std::string kGolden = std::string(KESTRAVON_GOLDEN_RUNS) + "/four_stage_clear.krun";
 
 TEST(RunLink, PlaysTheFileOnTheSitesPage) {
