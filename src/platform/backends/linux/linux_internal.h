@@ -2,8 +2,9 @@
 // kit's start-up, shutdown, settings and system calls (system.cpp), the
 // window, its icon and its OpenGL context (window.cpp), the events, the pause
 // while inactive and the keys of each frame (message_pump.cpp), the frame
-// pacing (frame_timer.cpp), the window's size (window_size.cpp), the glyph
-// source and the audio output.
+// pacing (frame_timer.cpp), the window's size and full screen
+// (window_size.cpp). The glyph source and the audio output have headers of
+// their own (font_source.h, sound_internal.h).
 #pragma once
 
 #include <SDL_video.h>
