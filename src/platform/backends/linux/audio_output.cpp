@@ -6,8 +6,9 @@
 // no device, SDL's ALSA driver winds its device watcher down before the dummy
 // driver can take over, which takes up to a tenth of a second. Every other
 // call here waits for the opening first; nothing else of SDL starts or stops
-// a subsystem or sets a hint meanwhile (the kit waits for the opening before
-// it opens the game controllers, even when no sound was loaded).
+// a subsystem or sets a hint meanwhile: the game controllers open after the
+// first picture, once the opening thread is done, even when no sound was
+// loaded.
 #include <SDL.h>
 #include <SDL_mixer.h>
 

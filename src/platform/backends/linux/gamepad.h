@@ -1,4 +1,4 @@
-// Game controllers through SDL, read as keys by the table in pads/pad_keys.h.
+// Game controllers through SDL, read as keys by the table in core/pad_keys.h.
 // Pads come and go during play; a pad unplugged releases its buttons.
 #pragma once
 

@@ -1,0 +1,51 @@
+// The whole program's run: start-up, the frame loop until it ends, then the
+// records and the kit's shutdown.
+#include "app/app.h"
+#include "platform/kit.h"
+
+namespace {
+
+// The run the kit ends at once if the display goes away.
+const GameSession* runningSession = nullptr;
+const KeptRun* runningKeys = nullptr;
+
+void writeRunningRecords() {
+    if (runningSession == nullptr) return;
+    writeRecords(*runningSession);
+    if (runningKeys != nullptr) keepRun(*runningSession, *runningKeys);
+}
+
+}  // namespace
+
+int gameMain(const GameStart& how) {
+    GameSession session;
+    AssetSet assets;
+    StartFrom from;
+    if (!how.daily.empty()) {
+        from.reseed = true;
+        from.seed = runs::dailySeed(how.daily);
+    }
+    const StartResult start = startUp(session, assets, from);
+    if (start != StartResult::Started) {
+        // No play took place: nothing is written, and the folder keeps no
+        // trace of the attempt.
+        kit::shutdownKit();
+        return start == StartResult::AnotherCopy ? 0 : kExitStartFailed;
+    }
+    static KeptRun run;
+    run = KeptRun{};
+    beginKeptRun(run);
+    run.header.daily = how.daily;
+    runningSession = &session;
+    runningKeys = &run;
+    kit::setSuddenEndWriter(writeRunningRecords);
+    while (runFrame(session, assets, &run.keys) == FrameResult::Continue) {
+    }
+    kit::setSuddenEndWriter(nullptr);
+    runningSession = nullptr;
+    runningKeys = nullptr;
+    writeRecords(session);
+    keepRun(session, run);
+    kit::shutdownKit();
+    return 0;
+}
