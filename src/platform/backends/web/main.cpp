@@ -70,12 +70,21 @@ void benchAutopilot() {
     if (session.running) ++bench.runningFrame;
 }
 
+// What a close writes, and a hidden page too: the save (kept in the browser's
+// storage as it is written) and this run's one board entry, which the game
+// appends with its own file code, so it is copied to the storage here.
+void writeAndStoreRecords() {
+    boardBackToStart();
+    writeRecords(session);
+    browserkit::storeScoreBoard();
+}
+
 void close() {
     if (!started || closed) return;
     closed = true;
     emscripten_cancel_main_loop();
-    boardBackToStart();
-    shutDown(session);
+    writeAndStoreRecords();
+    kit::shutdownKit();
     kv_game_state("closed");
 }
 
@@ -87,29 +96,27 @@ int livesBefore = 0;
 
 void checkpoint() {
     if (!started || closed) return;
-    boardBackToStart();
-    writeRecords(session);
-    webkit::storeScoreBoard();
+    writeAndStoreRecords();
 }
 
 void abandon() {
     if (!started || closed) return;
     closed = true;
     emscripten_cancel_main_loop();
-    webkit::stopWriting();
+    browserkit::stopWriting();
     kit::shutdownKit();
     kv_game_state("abandoned");
 }
 
 void frame() {
-    if (closed || !webkit::frameDue()) return;
+    if (closed || !browserkit::frameDue()) return;
     const bool benching = bench.framesLeft > 0;
     if (benching) benchAutopilot();
     // Only running frames are timed: the countdown before them is lighter.
     const bool timed = benching && session.running != 0;
     const double begin = timed ? emscripten_get_now() : 0.0;
     const FrameResult result = runFrame(session, assets);
-    webkit::frameDone();
+    browserkit::frameDone();
     if (session.lives < livesBefore && session.scene == kScenePlay) kv_block_hit();
     livesBefore = session.lives;
     if (timed) {
@@ -131,10 +138,10 @@ EMSCRIPTEN_KEEPALIVE void kestravon_abandon() { abandon(); }
 
 EMSCRIPTEN_KEEPALIVE int kestravon_playing() { return started && !closed && session.scene == kScenePlay ? 1 : 0; }
 
-EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return webkit::framesRun(); }
+EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return browserkit::framesRun(); }
 
 EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
-    webkit::holdFromPage(scanCode, down != 0);
+    browserkit::holdFromPage(scanCode, down != 0);
 }
 
 // Puts the game into a stage (1 to 4) in a view (0 chase, 1 first person,
@@ -166,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE int kestravon_bench_times(double* out, int capacity) {
 }  // extern "C"
 
 int main() {
-    webkit::restorePlayerFiles();
+    browserkit::restorePlayerFiles();
     boardBefore = boardLength();
     const StartResult start = startUp(session, assets);
     if (start != StartResult::Started) {
