@@ -9,7 +9,10 @@ set(WEB_ZIP ${CMAKE_BINARY_DIR}/kestravon-web.zip)
 set(WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/src/platform/backends/web)
 set(WEB_SITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/web_site.py)
 
-set(WEB_PAGE_FILES index.html records.js manifest.webmanifest)
+# The page's title names the version, from project() as everything else does.
+set(WEB_PAGE_VERSIONED ${CMAKE_CURRENT_BINARY_DIR}/page/index.html)
+configure_file(${WEB_PAGE_DIR}/index.html ${WEB_PAGE_VERSIONED} @ONLY)
+set(WEB_PAGE_FILES records.js manifest.webmanifest)
 set(WEB_ICON_FILES icon.png icon-192.png icon-512.png icon-maskable-512.png)
 set(WEB_PAGE_OUTPUTS)
 set(WEB_PAGE_COPIES)
@@ -18,13 +21,14 @@ foreach(name ${WEB_PAGE_FILES})
   list(APPEND WEB_PAGE_COPIES COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_DIR}/${name} ${WEB_SITE_DIR}/${name})
 endforeach()
 add_custom_command(
-  OUTPUT ${WEB_PAGE_OUTPUTS} ${WEB_SITE_DIR}/icon.png ${WEB_SITE_DIR}/icon-192.png ${WEB_SITE_DIR}/icon-512.png
+  OUTPUT ${WEB_PAGE_OUTPUTS} ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png ${WEB_SITE_DIR}/icon-192.png ${WEB_SITE_DIR}/icon-512.png
          ${WEB_SITE_DIR}/icon-maskable-512.png
   ${WEB_PAGE_COPIES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_VERSIONED} ${WEB_SITE_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${GENERATED_DIR}/icon-48.png ${WEB_SITE_DIR}/icon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${GENERATED_DIR}/icon-192.png ${GENERATED_DIR}/icon-512.png
           ${GENERATED_DIR}/icon-maskable-512.png ${WEB_SITE_DIR}
-  DEPENDS ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/records.js ${WEB_PAGE_DIR}/manifest.webmanifest
+  DEPENDS ${WEB_PAGE_VERSIONED} ${WEB_PAGE_DIR}/records.js ${WEB_PAGE_DIR}/manifest.webmanifest
           game_assets ${GENERATED_DIR}/icon-48.png
   COMMENT "The page")
 
@@ -40,12 +44,12 @@ add_custom_command(
   COMMENT "Compressing the longer sounds")
 
 # Everything the site serves; the service worker keeps exactly these.
-set(WEB_SITE_FILES ${WEB_PAGE_FILES} ${WEB_ICON_FILES} kestravon.js kestravon.wasm kestravon.data.gz
+set(WEB_SITE_FILES index.html ${WEB_PAGE_FILES} ${WEB_ICON_FILES} kestravon.js kestravon.wasm kestravon.data.gz
     sounds.json ${WEB_SOUND_FILES})
 add_custom_command(
   OUTPUT ${WEB_SITE_DIR}/kestravon.data.gz ${WEB_SITE_DIR}/sw.js
   COMMAND ${Python3_EXECUTABLE} ${WEB_SITE_SCRIPT} pack ${WEB_SITE_DIR} ${WEB_PAGE_DIR}/sw.js.in ${WEB_SITE_FILES}
-  DEPENDS kestravon ${WEB_PAGE_OUTPUTS} ${WEB_SITE_DIR}/icon.png ${WEB_SOUND_OUTPUTS} ${WEB_SITE_DIR}/sounds.json
+  DEPENDS kestravon ${WEB_PAGE_OUTPUTS} ${WEB_SITE_DIR}/index.html ${WEB_SITE_DIR}/icon.png ${WEB_SOUND_OUTPUTS} ${WEB_SITE_DIR}/sounds.json
           ${WEB_PAGE_DIR}/sw.js.in ${WEB_SITE_SCRIPT}
   COMMENT "Packing DATA and the service worker")
 add_custom_command(

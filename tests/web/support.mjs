@@ -19,7 +19,10 @@ vm.runInNewContext(fs.readFileSync(new URL('../../src/platform/backends/web/reco
 export const records = store.KestravonRecords;
 
 export const SCAN = {enter: 28, leftShift: 42, v: 47, space: 57, f1: 59};
-export const TITLE = 'KESTRAVON バージョン情報：1.12';
+// The version is defined once, by the project's CMakeLists.txt.
+const VERSION = fs.readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8')
+  .match(/project\(kestravon VERSION ([0-9.]+)/)[1];
+export const TITLE = `KESTRAVON バージョン情報：${VERSION}`;
 export const SAVE_NAME = records.SAVE;
 export const BOARD_NAME = records.BOARD;
 export const SAVE_BYTES = records.SAVE_BYTES;

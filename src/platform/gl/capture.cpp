@@ -32,7 +32,7 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int sav
     for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(px + top * rowBytes, px + (top + 1) * rowBytes, px + bottom * rowBytes);
     if (!file.write(px, w, h)) return -1;
-    ++g.picturesSaved;
+    if (g.pictureSaved != nullptr) g.pictureSaved(fileName);
     return 0;
 }
 

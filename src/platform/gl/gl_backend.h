@@ -38,9 +38,10 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window = Wind
 // While the context is still current; releases every texture, model and font.
 void rendererShutdown();
 bool rendererReady();
-// Pictures SaveDrawScreen has written so far, so a backend that hands them on
-// (the browser's downloads) looks only after a new one.
-int picturesSaved();
+// Called with the file's name each time SaveDrawScreen has written a picture
+// whole, for a backend that hands pictures on (the browser's downloads);
+// nullptr: nobody is told.
+void onPictureSaved(void (*saved)(const char* fileName));
 
 // Draws whatever is still held back (before a read-back or a swap).
 void rendererFlush();

@@ -167,7 +167,7 @@ void rendererShutdown() {
 
 bool rendererReady() { return g.ready; }
 
-int picturesSaved() { return g.picturesSaved; }
+void onPictureSaved(void (*saved)(const char* fileName)) { g.pictureSaved = saved; }
 
 void rendererFlush() {
     if (g.ready) flushAll();

@@ -179,7 +179,7 @@ struct Renderer {
     std::vector<GpuModel> models;
     std::vector<GpuImage> images;
     std::vector<std::uint8_t> readback;  // for captures: made screen-sized by the first one
-    int picturesSaved = 0;
+    void (*pictureSaved)(const char* fileName) = nullptr;
 
     GlState state;
 };

@@ -136,7 +136,7 @@ void setVoiceGain(int voice, float gain) {
 
 }  // namespace audio
 
-namespace webkit {
+namespace browserkit {
 
 void audioUnlockCheck() {
     Output& o = output();
@@ -149,4 +149,4 @@ void audioUnlockCheck() {
     }
 }
 
-}  // namespace webkit
+}  // namespace browserkit

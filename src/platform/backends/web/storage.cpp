@@ -4,7 +4,6 @@
 // in localStorage at once and on disk through IndexedDB soon after, so the
 // tests and the page know when a write has become durable. Screenshots leave
 // as downloads.
-#include <dirent.h>
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -26,7 +25,6 @@ namespace {
 
 // The save shipped with the game, for a browser that has none yet.
 constexpr const char* kFirstSave = "first-save/SD.kestravon";
-constexpr const char* kPictureStart = "KestravonSystemImage";
 
 // The page's record store: 1 when it took the bytes, 0 when the browser's
 // storage is full, -1 when the browser refused them otherwise (private mode,
@@ -76,15 +74,10 @@ bool restore(const char* name) {
 // Cleared once another tab has the game: this one writes nothing more.
 bool writing = true;
 
-bool isPicture(const char* name) {
-    const std::size_t length = std::strlen(name);
-    return std::strncmp(name, kPictureStart, std::strlen(kPictureStart)) == 0 && length > 4 &&
-           std::strcmp(name + length - 4, ".bmp") == 0;
-}
 
 }  // namespace
 
-namespace webkit {
+namespace browserkit {
 
 void stopWriting() { writing = false; }
 
@@ -104,22 +97,14 @@ bool storeScoreBoard() {
     return kv_store(kScoreBoardFileName, board.data(), static_cast<int>(board.size())) == 1;
 }
 
-void offerNewPictures() {
-    DIR* folder = opendir(".");
-    if (folder == nullptr) return;
-    std::vector<std::string> pictures;
-    while (const dirent* entry = readdir(folder))
-        if (isPicture(entry->d_name)) pictures.emplace_back(entry->d_name);
-    closedir(folder);
-    for (const std::string& name : pictures) {
-        std::vector<std::uint8_t> bytes;
-        if (readWholeFile(name.c_str(), bytes))
-            kv_download(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
-        unlink(name.c_str());
-    }
+void offerPicture(const char* fileName) {
+    std::vector<std::uint8_t> bytes;
+    if (readWholeFile(fileName, bytes))
+        kv_download(baseName(fileName), bytes.data(), static_cast<int>(bytes.size()));
+    unlink(fileName);
 }
 
-}  // namespace webkit
+}  // namespace browserkit
 
 namespace kit {
 

@@ -42,7 +42,6 @@ struct SystemState {
     std::int64_t periodNs = 1'000'000'000 / 60;
     std::int64_t deadlineNs = 0;
     int frames = 0;
-    int picturesOffered = 0;   // pictures already handed to the page as downloads
 
     // Who holds each key, by DirectInput scan code; the frame's key snapshot
     // sees a key go down with its first holder and up with its last.
@@ -195,7 +194,7 @@ int failStart(const char* cause) {
 
 }  // namespace
 
-namespace webkit {
+namespace browserkit {
 
 bool frameDue() {
     SystemState& s = sys();
@@ -210,7 +209,7 @@ int framesRun() { return sys().frames; }
 
 void holdFromPage(int scanCode, bool down) { hold(scanCode, kByPage, down); }
 
-}  // namespace webkit
+}  // namespace browserkit
 
 namespace kit {
 
@@ -259,6 +258,8 @@ int initKit() {
                                   (why.empty() ? std::string() : ": " + why);
         return failStart(cause.c_str());
     }
+    // A screenshot becomes a download as soon as it is written.
+    glkit::onPictureSaved(browserkit::offerPicture);
     s.periodNs = 1'000'000'000 / windowrequest::requested().frameRate;
     s.deadlineNs = 0;
     s.frames = 0;
@@ -279,7 +280,7 @@ int processMessages() {
     if (!s.running) return -1;
     ++s.frames;
     keys::takeSnapshot();
-    webkit::audioUnlockCheck();
+    browserkit::audioUnlockCheck();
     return 0;
 }
 
@@ -287,7 +288,6 @@ int shutdownKit() {
     SystemState& s = sys();
     prefetch::stop();
     if (!s.running) return -1;
-    webkit::storeScoreBoard();
     audio::bankClose();
     glkit::rendererShutdown();
     emscripten_html5_remove_all_event_listeners();
@@ -311,10 +311,6 @@ int presentFrame() {
     if (!s.running) return -1;
     // The browser shows the canvas itself when the frame's callback returns.
     glkit::rendererPresent(glkit::kScreenWidth, glkit::kScreenHeight);
-    if (glkit::picturesSaved() != s.picturesOffered) {
-        s.picturesOffered = glkit::picturesSaved();
-        webkit::offerNewPictures();
-    }
     return 0;
 }
 

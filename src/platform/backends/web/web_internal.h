@@ -4,7 +4,7 @@
 // (audio_output.cpp).
 #pragma once
 
-namespace webkit {
+namespace browserkit {
 
 // system.cpp
 // Called on every display refresh: true when a game frame is due now. A frame
@@ -27,13 +27,13 @@ void restorePlayerFiles();
 bool storeScoreBoard();
 // Another tab has taken the game over: this one writes no record any more.
 void stopWriting();
-// Screenshots the game wrote into its folder are handed to the browser as
-// downloads, then removed from the folder.
-void offerNewPictures();
+// A screenshot the game has just written into its folder is handed to the
+// browser as a download, then removed from the folder.
+void offerPicture(const char* fileName);
 
 // audio_output.cpp
 // After a key or a tap the browser lets sound play: starts the looped sounds
 // asked for before then.
 void audioUnlockCheck();
 
-}  // namespace webkit
+}  // namespace browserkit
