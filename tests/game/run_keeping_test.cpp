@@ -78,7 +78,7 @@ TEST(RunKeeping, ARunWithAStageIsKeptUnderTheBoardsTimeAndTotal) {
 
     const runs::RunFile run = readRun(names[0]);
     EXPECT_EQ(run.header.rules, runs::kRulesVersion);
-    EXPECT_EQ(run.header.gameVersion, "1.12");
+    EXPECT_EQ(run.header.gameVersion, KESTRAVON_VERSION);
     EXPECT_EQ(run.header.seed, 4242u);
     EXPECT_EQ(runs::formatStartedAt(run.header.startedAt), "2027-03-04T05:06:07");
     EXPECT_TRUE(run.header.daily.empty());
