@@ -13,9 +13,12 @@ import vm from 'node:vm';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-// The record names and the save's size as the page's record store has them.
+// The record names and the save's size as the site's record store has them
+// (the build fills them in from the game's definitions).
+const siteArg = process.argv.indexOf('--site');
+const siteDir = siteArg >= 0 ? process.argv[siteArg + 1] : process.env.KESTRAVON_SITE;
 const store = {performance};
-vm.runInNewContext(fs.readFileSync(new URL('../../src/platform/backends/web/records.js', import.meta.url), 'utf8'), store);
+vm.runInNewContext(fs.readFileSync(path.join(siteDir ?? '.', 'records.js'), 'utf8'), store);
 export const records = store.KestravonRecords;
 
 export const SCAN = {enter: 28, leftShift: 42, v: 47, space: 57, f1: 59};
