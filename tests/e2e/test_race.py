@@ -13,7 +13,8 @@ import shutil
 import subprocess
 import time
 
-from e2e_support import SAVE, Game, WorkFolder, bmp_pixels, check, run, wait_for, write_save
+from e2e_support import (SAVE, Game, WorkFolder, bmp_pixels, check, run, wait_for, window_shows_play_hud,
+                          write_save)
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "golden")
 RACED = "four_stage_clear.krun"
@@ -31,45 +32,47 @@ def ghost_pixels(rows):
     return count
 
 
-# Seconds after Enter: the title's start and the countdown take about four,
-# and the pictures are taken early in the flight, while the two trails part.
-SHOTS = (4.3, 5.0)
+# Seconds after the play scene shows: the countdown takes three, and the
+# pictures are taken early in the flight, while the two trails part (a busy
+# machine may run behind the clock: a few pictures over a few seconds).
+FIRST_SHOT, LAST_SHOT = 3.1, 6.0
 
 
 def pictures(args, arguments, folder):
-    """Starts the game with `arguments`, presses Enter, taps Space now and then
-    (so the player flies a while, on a path of its own), presses F1 at SHOTS,
-    closes the window; (the pictures' pixel rows, exit code)."""
+    """Starts the game with `arguments`, presses Enter, and once the play
+    scene shows, taps Space now and then (so the player flies a while, on a
+    path of its own) and F1 every other tap; closes the window.
+    (The pictures' pixel rows, exit code.)"""
     racing = arguments[0] == "--race"
     game = Game(args.game, folder.path, arguments=arguments,
                 title=None if racing else "KESTRAVON watching the run of 2027-01-01T18:30:05")
     try:
         game.wait_window()
         time.sleep(0.5)
-        game.tap("Return")
+        # Held for many frames, so a busy machine's frame still sees it.
+        game.tap("Return", hold=0.6)
+        wait_for(lambda: window_shows_play_hud(game), 20, "%r: the play scene never showed" % arguments)
         started = time.time()
-        while time.time() - started < 3.9:
-            time.sleep(0.01)
-        shot = 0
-        while time.time() - started < SHOTS[-1] + 0.5:
-            if shot < len(SHOTS) and time.time() - started >= SHOTS[shot]:
-                game.tap("F1", hold=0.05)
-                shot += 1
+        taps = 0
+        while time.time() - started < LAST_SHOT:
+            since = time.time() - started
+            if since >= FIRST_SHOT and taps % 2 == 0:
+                game.tap("F1", hold=0.1)
             game.tap("space", hold=0.1)
-            time.sleep(0.25)
-        names = ["KestravonSystemImage%d.bmp" % (i + 1) for i in range(len(SHOTS))]
-        for name in names:
-            wait_for(lambda: folder.exists(name), 10, "no " + name)
-        time.sleep(0.5)   # the file appears before its last bytes are written
+            taps += 1
+            time.sleep(0.15)
+        time.sleep(1.0)   # the last file appears before its last bytes are written
         game.close()
         code = game.wait_exit(timeout=20)
+        names = sorted(name for name in os.listdir(folder.path) if name.startswith("KestravonSystemImage"))
+        check(len(names) >= 3, "%r: pictures %r" % (arguments, names))
         rows = []
         # KESTRAVON_E2E_KEEP=DIR keeps the pictures, to look at them.
         keep = os.environ.get("KESTRAVON_E2E_KEEP")
-        for i, name in enumerate(names):
+        for name in names:
             rows.append(bmp_pixels(folder.read(name))[2])
             if keep:
-                shutil.copy(folder.file(name), os.path.join(keep, "%s-%d.bmp" % (arguments[0].strip("-"), i + 1)))
+                shutil.copy(folder.file(name), os.path.join(keep, "%s-%s" % (arguments[0].strip("-"), name)))
             os.unlink(folder.file(name))
         return rows, code
     finally:
