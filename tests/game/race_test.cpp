@@ -261,6 +261,24 @@ TEST(Race, TheGhostFliesTheRacedRunsLastAttemptAndNoStageItNeverReached) {
     EXPECT_GT(secondStageFrames, 100);
 }
 
+TEST(Race, ARacedDailyRunKeepsItsDateAndCourses) {
+    const std::vector<unsigned char> bytes = fileBytes(KESTRAVON_GOLDEN_RUNS "/daily.krun");
+    runs::RunFile daily;
+    std::string why;
+    ASSERT_EQ(runs::readRunFile(bytes.data(), bytes.size(), daily, why), runs::ReadStatus::Read) << why;
+    ASSERT_EQ(daily.header.daily, "2027-01-01");
+
+    GameHarness game(true, options(400));
+    headless::setKeyScript({{1, 1, {kit::kKeyEnter}}});
+    ASSERT_EQ(raceMain(daily), 0);
+    const Outcome o = outcome();
+    EXPECT_GT(o.ghostTriangles, 0u);
+    runs::RunFile race;
+    ASSERT_EQ(runs::readRunFile(o.runFile.data(), o.runFile.size(), race, why), runs::ReadStatus::Read) << why;
+    EXPECT_EQ(race.header.daily, "2027-01-01");
+    EXPECT_EQ(race.header.seed, daily.header.seed);
+}
+
 }  // namespace
 
 #endif
