@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/game_session.h"
+#include "render/render.h"
 #include "runs/run_file.h"
 
 // How a loop iteration ended.
@@ -39,8 +40,10 @@ struct StartFrom {
 // save record, first course.
 StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& from = {});
 // One iteration of the frame loop. `keys`, when given, gets the game keys of
-// every frame whose scene step runs, read once after the messages.
-FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys = nullptr);
+// every frame whose scene step runs, read once after the messages. `ghost`,
+// when given, is drawn after the player's trail and changes nothing else.
+FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys = nullptr,
+                     RaceGhost* ghost = nullptr);
 // What a close writes: the save record, then the score board entry. A write
 // that fails is told to the player and leaves the old bytes whole.
 void writeRecords(const GameSession& session);
@@ -65,9 +68,16 @@ inline constexpr int kExitStartFailed = 1;
 // How the program was asked to play.
 struct GameStart {
     std::string daily;   // "YYYY-MM-DD" (UTC): the day's course, the same for every player
+    // A race: the raced run's courses (its seed), and its ghost drawn.
+    const runs::RunFile* raced = nullptr;
+    RaceGhost* ghost = nullptr;
 };
 // The whole program; returns the exit code (0, or kExitStartFailed).
 int gameMain(const GameStart& start = {});
+// Races a run (read and checked already): a game of its own on the run's
+// courses, a daily run's date kept, with the run's light drawn as a ghost.
+// The exit code, as gameMain's.
+int raceMain(const runs::RunFile& run);
 // Watches a run (read and checked already): played back exactly from its
 // file, writing nothing. Esc or a close ends it, P pauses, the Right arrow
 // holds 4x speed; the end of the run ends it. The exit code, as gameMain's.

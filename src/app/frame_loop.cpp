@@ -9,7 +9,7 @@ namespace {
 
 // The play scene's frame. Simulation and drawing are interleaved, so the order
 // of these steps is part of the rules.
-bool playFrame(GameSession& s, const AssetSet& a) {
+bool playFrame(GameSession& s, const AssetSet& a, RaceGhost* ghost) {
     advanceFrameIndex(s);                      // 1
     scrollStep(s);                             // 2
     clearedHold(s);                            // 3
@@ -21,6 +21,7 @@ bool playFrame(GameSession& s, const AssetSet& a) {
     invincibilityTimer(s);                     // 9
     twistAndRecord(s);                         // 10
     drawLightTrail(s);                         // 11
+    if (ghost) drawGhostTrail(s, *ghost);      // 11, a race: drawn, never read
     drawHud(s, a);                             // 12
     countdownStep(s, a);                       // 13
     if (failedOverlayStep(s, a)) return true;  // 14
@@ -43,7 +44,7 @@ runs::KeyState readRunKeys() {
 
 }  // namespace
 
-FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys) {
+FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys, RaceGhost* ghost) {
     if (kit::presentFrame() != 0) return FrameResult::Closed;
     if (kit::processMessages() != 0) return FrameResult::Closed;
     if (kit::clearDrawScreen() != 0) return FrameResult::Closed;
@@ -53,7 +54,7 @@ FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyReco
 
     if (session.scene == kSceneTitle) {
         titleStep(session, assets);
-    } else if (playFrame(session, assets)) {
+    } else if (playFrame(session, assets, ghost)) {
         return FrameResult::Finished;
     }
     screenshotStep(session, assets);

@@ -25,6 +25,10 @@ int gameMain(const GameStart& how) {
         from.reseed = true;
         from.seed = runs::dailySeed(how.daily);
     }
+    if (how.raced != nullptr) {
+        from.reseed = true;
+        from.seed = how.raced->header.seed;
+    }
     const StartResult start = startUp(session, assets, from);
     if (start != StartResult::Started) {
         // No play took place: nothing is written, and the folder keeps no
@@ -39,7 +43,7 @@ int gameMain(const GameStart& how) {
     runningSession = &session;
     runningKeys = &run;
     kit::setSuddenEndWriter(writeRunningRecords);
-    while (runFrame(session, assets, &run.keys) == FrameResult::Continue) {
+    while (runFrame(session, assets, &run.keys, how.ghost) == FrameResult::Continue) {
     }
     kit::setSuddenEndWriter(nullptr);
     runningSession = nullptr;

@@ -14,8 +14,13 @@ namespace {
 // These answer what a desktop, a package manager or a curious player asks a
 // program, without opening a window.
 constexpr const char* kUsage =
+#ifdef KESTRAVON_RACE
+    "Usage: kestravon [--help | --version | --daily | --watch FILE | FILE.krun |\n"
+    "                  --race FILE | --link FILE [--site URL]]\n";
+#else
     "Usage: kestravon [--help | --version | --daily | --watch FILE | FILE.krun |\n"
     "                  --link FILE [--site URL]]\n";
+#endif
 
 constexpr const char* kHelp =
     "KESTRAVON: a one-button 3D arcade game. Fly the green light trail past the\n"
@@ -38,6 +43,10 @@ constexpr const char* kHelp =
     "                    player on this day (UTC)\n"
     "  --watch FILE      watch the run FILE (a .krun file, also given alone) as it\n"
     "                    was played; Esc ends it, P pauses, Right arrow runs it 4x\n"
+#ifdef KESTRAVON_RACE
+    "  --race FILE       play the courses of the run FILE against its ghost: its\n"
+    "                    light trail, where it was at the same moment of each stage\n"
+#endif
     "  --link FILE       print the link that plays the run FILE in a browser, on\n"
     "                    the site given by --site URL or built in\n"
     "  --help            show this text\n"
@@ -94,18 +103,18 @@ bool endsWithRunSuffix(const std::string& path) {
     return tail == ".krun";
 }
 
-// A run to watch, read and checked before any window opens: a file that is
-// no run of these rules is refused in one line.
-int loadWatched(const char* path, runs::RunFile& run) {
+// A run to watch or race, read and checked before any window opens: a file
+// that is no run of these rules is refused in one line.
+int loadRun(const char* path, runs::RunFile& run, const char* doing) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     // Told where the player sees it: a run opened from the desktop has no terminal.
     if (!loadRunFile(path, bytes, run, why)) {
-        kit::tellPlayer(("kestravon: cannot watch " + why).c_str());
+        kit::tellPlayer(("kestravon: cannot " + std::string(doing) + " " + why).c_str());
         return kUsageError;
     }
     if (run.header.rules != runs::kRulesVersion) {
-        const std::string line = std::string("kestravon: cannot watch ") + path + ": it is a run of rules version " +
+        const std::string line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
                                  std::to_string(run.header.rules) + "; this game plays rules version " +
                                  std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
         kit::tellPlayer(line.c_str());
@@ -114,21 +123,33 @@ int loadWatched(const char* path, runs::RunFile& run) {
     return -1;
 }
 
+int loadWatched(const char* path, runs::RunFile& run) { return loadRun(path, run, "watch"); }
+
+// How the program goes on after its command line.
+enum class Mode { Play, Watch, Race };
+
 // -1: play as asked in `start`; otherwise the exit code, after the answer.
-int answerCommandLine(int argc, char** argv, GameStart& start, runs::RunFile& watched, bool& watch) {
+int answerCommandLine(int argc, char** argv, GameStart& start, runs::RunFile& watched, Mode& mode) {
     if (argc <= 1) return -1;
     const std::string first = argv[1];
     if (first == "--link") return printLink(argc, argv);
     // A file opened from the desktop (or dropped on the game) comes alone.
     if (argc == 2 && first[0] != '-' && endsWithRunSuffix(first)) {
-        watch = true;
+        mode = Mode::Watch;
         return loadWatched(argv[1], watched);
     }
     if (first == "--watch") {
         if (argc != 3) return usageError(argc < 3 ? "--watch" : argv[3]);
-        watch = true;
+        mode = Mode::Watch;
         return loadWatched(argv[2], watched);
     }
+#ifdef KESTRAVON_RACE
+    if (first == "--race") {
+        if (argc != 3) return usageError(argc < 3 ? "--race" : argv[3]);
+        mode = Mode::Race;
+        return loadRun(argv[2], watched, "race");
+    }
+#endif
     if (argc > 2) return usageError(argv[2]);
     if (first == "--version") {
         std::printf("KESTRAVON %s\n", KESTRAVON_VERSION);
@@ -149,10 +170,14 @@ int answerCommandLine(int argc, char** argv, GameStart& start, runs::RunFile& wa
 
 int main(int argc, char** argv) {
     GameStart start;
-    runs::RunFile watched;
-    bool watch = false;
-    if (const int answered = answerCommandLine(argc, argv, start, watched, watch); answered >= 0)
+    runs::RunFile given;
+    Mode mode = Mode::Play;
+    if (const int answered = answerCommandLine(argc, argv, start, given, mode); answered >= 0)
         return answered;
     enterWorkingFolder();
-    return watch ? watchMain(watched) : gameMain(start);
+    if (mode == Mode::Watch) return watchMain(given);
+#ifdef KESTRAVON_RACE
+    if (mode == Mode::Race) return raceMain(given);
+#endif
+    return gameMain(start);
 }

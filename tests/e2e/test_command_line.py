@@ -18,7 +18,7 @@ def test(args):
         (["--version"], 0, lambda out: out == "KESTRAVON " + VERSION + "\n", lambda err: err == ""),
         (["--help"], 0,
          lambda out: out.startswith("Usage: kestravon [--help | --version | --daily")
-         and all(key in out for key in ("Enter", "Space", "V ", "Shift", "F1")),
+         and all(key in out for key in ("Enter", "Space", "V ", "Shift", "F1", "--watch FILE", "--race FILE")),
          lambda err: err == ""),
         (["--fullscreen"], 2, lambda out: out == "",
          lambda err: "'--fullscreen'" in err and "Usage: kestravon" in err),
@@ -26,6 +26,9 @@ def test(args):
         (["-v"], 2, lambda out: out == "", lambda err: "'-v'" in err),
         ([""], 2, lambda out: out == "", lambda err: "Usage: kestravon" in err),
         (["--daily", "now"], 2, lambda out: out == "", lambda err: "'now'" in err),
+        # A race needs exactly one run.
+        (["--race"], 2, lambda out: out == "", lambda err: "'--race'" in err and "Usage: kestravon" in err),
+        (["--race", "a.krun", "b.krun"], 2, lambda out: out == "", lambda err: "'b.krun'" in err),
         # A link needs a run and a site; neither is there.
         (["--link", "README.md"], 2, lambda out: out == "", lambda err: "README.md" in err),
         (["--link", "DATA", "--site", "https://example.org/"], 2, lambda out: out == "",
