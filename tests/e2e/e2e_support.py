@@ -246,7 +246,8 @@ class XServer:
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -362,7 +363,10 @@ class PrivateXServer:
                 continue
             self.name = ":%d" % number
             self.process = subprocess.Popen(
-                ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                # -noreset: the readiness probe below is the server's first client,
+                # and a server that resets when it leaves drops the next connection.
+                ["Xvfb", self.name, "-noreset", "-screen", "0", "%dx%dx24" % (width, height),
+                 "-nolisten", "tcp"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if self._wait_ready():
                 break
