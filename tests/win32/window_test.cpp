@@ -10,6 +10,9 @@
 
 #include "win32_fixture.h"
 
+#include <GL/gl.h>
+#include <GL/wglext.h>
+
 namespace {
 
 constexpr const char* kHelperVariable = "KESTRAVON_WIN32_TEST_HELPER";
@@ -350,6 +353,29 @@ TEST_F(WindowTest, PacedToSixtyFramesASecond) {
     for (int i = 0; i < 21; ++i) ASSERT_EQ(kit::presentFrame(), 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(seconds, 20 / 60.0 - 0.02);
+}
+
+TEST_F(WindowTest, FastFramesDoNotWaitForTheDisplaysRefresh) {
+    // The interval as the driver holds it for the window's context.
+    const auto interval = reinterpret_cast<PFNWGLGETSWAPINTERVALEXTPROC>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglGetSwapIntervalEXT")));
+    ASSERT_NE(interval, nullptr) << "no swap control to look at";
+    ASSERT_EQ(kit::presentFrame(), 0);
+    EXPECT_EQ(interval(), 1) << "normal frames wait for the refresh";
+    struct NormalSpeedAfter {
+        ~NormalSpeedAfter() { kit::setFrameSpeed(1); }
+    } normalAfter;
+    kit::setFrameSpeed(4);
+    ASSERT_EQ(kit::presentFrame(), 0);
+    EXPECT_EQ(interval(), 0) << "4x frames held to the display's rate";
+    // Still paced: at four times the rate, twenty frames take a twelfth of a second.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 21; ++i) ASSERT_EQ(kit::presentFrame(), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(seconds, 20 / 240.0 - 0.01);
+    kit::setFrameSpeed(1);
+    ASSERT_EQ(kit::presentFrame(), 0);
+    EXPECT_EQ(interval(), 1) << "back to the normal rate, the refresh is waited for again";
 }
 
 // The window closed, or Windows ending the session, ends the run at the next

@@ -16,6 +16,7 @@ struct FrameTimer {
     // Read by the tests from another thread while the game waits.
     std::atomic<bool> timerPeriodSet{false};
     bool running = false;
+    bool fasterThanDisplay = false;   // the swap interval turned off for it
     HANDLE timer = nullptr;   // high-resolution waitable timer, where offered
 };
 
@@ -65,6 +66,7 @@ void frameTimerStart(int frameRate) {
     t.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                      TIMER_ALL_ACCESS);
     t.pacer.start(frameRate);
+    t.fasterThanDisplay = false;
     setSwapInterval(t.pacer.on() ? 1 : 0);
 }
 
@@ -83,6 +85,12 @@ void frameTimerStop() {
 
 void frameTimerAfterFrame() {
     FrameTimer& t = frameTimer();
+    // Frames faster than the display refreshes (a watched run's fast
+    // forward): a swap waiting for the refresh would hold them to its rate.
+    if (const bool faster = pacing::speed() > 1; faster != t.fasterThanDisplay) {
+        t.fasterThanDisplay = faster;
+        setSwapInterval(t.pacer.on() && !faster ? 1 : 0);
+    }
     if (!t.pacer.on()) return;
     sleepNs(t.pacer.waitAfterFrame(monotonicNs()));
 }
