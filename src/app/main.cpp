@@ -92,8 +92,7 @@ int printLink(int argc, char** argv) {
         std::fprintf(stderr, "kestravon: %s\n", why.c_str());
         return kUsageError;
     }
-    std::printf("%s\n", link.c_str());
-    return 0;
+    return kit::answerPlayer(link.c_str(), 1) == 0 ? 0 : 1;
 }
 
 bool endsWithRunSuffix(const std::string& path) {
@@ -152,11 +151,13 @@ int answerCommandLine(int argc, char** argv, GameStart& start, runs::RunFile& wa
 #endif
     if (argc > 2) return usageError(argv[2]);
     if (first == "--version") {
-        std::printf("KESTRAVON %s\n", KESTRAVON_VERSION);
+        kit::answerPlayer("KESTRAVON " KESTRAVON_VERSION, 0);
         return 0;
     }
     if (first == "--help") {
-        std::printf("%s\n%s", kUsage, kHelp);
+        std::string help = std::string(kUsage) + "\n" + kHelp;
+        help.pop_back();   // the last line end is the answer's
+        kit::answerPlayer(help.c_str(), 0);
         return 0;
     }
     if (first == "--daily") {

@@ -100,6 +100,12 @@ int processMessages();    // 0 normally, -1 once the window has been closed
 int shutdownKit();         // also releases the locks taken with lockFile
 // Tells the player one line: on stderr, or in a message box where there is no terminal.
 int tellPlayer(const char* text);
+// Answers what the player asked the command line for (the help, the version,
+// a run's link), text without its last line end: on stdout. A Windows game has no console of its own: it writes
+// to the one it was started from, and with none (a shortcut, Explorer) shows
+// the text in a message box, putting it on the clipboard too when `copyable`
+// (a link is there to be pasted). 0 once the player has it.
+int answerPlayer(const char* text, int copyable);
 // What the game writes when its run ends at once, without the frame loop
 // coming back (the display connection is lost): the backend calls it, once,
 // then ends the process. nullptr: nothing to write.

@@ -1,12 +1,23 @@
-"""The command line: --version and --help answer on stdout and exit 0, any
-other argument prints the usage on stderr and exits 2, all without opening a
-window or touching a file. The game is started beside DATA with no display,
-so a start that went on to play would leave a save file behind."""
+"""The command line: --version, --help and a run's --link answer on stdout
+and exit 0, any other argument prints the usage on stderr and exits 2, all
+without opening a window or touching a file. The game is started beside DATA
+with no display, so a start that went on to play would leave a save file
+behind. The Windows game, a window program, answers on the output it was
+given just the same."""
 
+import base64
 import os
 import subprocess
 
-from e2e_support import VERSION, WorkFolder, check, run
+from e2e_support import LAUNCHER, VERSION, WorkFolder, check, run
+
+GOLDEN_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "golden", "failed_stage.krun")
+
+
+def link_of(path, site):
+    with open(path, "rb") as f:
+        encoded = base64.urlsafe_b64encode(f.read()).decode().rstrip("=")
+    return site + "index.html#run=" + encoded
 
 
 def test(args):
@@ -33,10 +44,12 @@ def test(args):
         (["--link", "README.md"], 2, lambda out: out == "", lambda err: "README.md" in err),
         (["--link", "DATA", "--site", "https://example.org/"], 2, lambda out: out == "",
          lambda err: "DATA" in err),
+        (["--link", GOLDEN_RUN, "--site", "https://example.org/k/"], 0,
+         lambda out: out == link_of(GOLDEN_RUN, "https://example.org/k/") + "\n", lambda err: err == ""),
     ]
     try:
         for arguments, code, out_ok, err_ok in cases:
-            result = subprocess.run([os.path.abspath(args.game)] + arguments, cwd=folder.path, env=environment,
+            result = subprocess.run(LAUNCHER + [os.path.abspath(args.game)] + arguments, cwd=folder.path, env=environment,
                                     stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                     timeout=20)
             check(result.returncode == code,

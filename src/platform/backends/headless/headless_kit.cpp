@@ -215,6 +215,11 @@ int tellPlayer(const char* text) {
     c.text = text ? text : "";
     return 0;
 }
+int answerPlayer(const char* text, int copyable) {
+    headless::Call& c = record("answerPlayer", {double(copyable)});
+    c.text = text ? text : "";
+    return 0;
+}
 
 int setDrawTarget(int screen) {
     State& s = st();

@@ -199,6 +199,13 @@ int tellPlayer(const char* text) {
     return 0;
 }
 
+int answerPlayer(const char* text, int) {
+    if (text == nullptr) return -1;
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
+}
+
 int presentFrame() {
     SystemState& s = sys();
     if (!s.running) return -1;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/assets/asset_prefetch.h"
@@ -154,6 +155,25 @@ void tellPlayer(const std::string& utf8Line) {
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
+bool putOnClipboard(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) return false;
+    bool put = false;
+    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (EmptyClipboard()) {
+        if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes); memory != nullptr) {
+            if (void* at = GlobalLock(memory); at != nullptr) {
+                std::memcpy(at, text.c_str(), bytes);
+                GlobalUnlock(memory);
+                // The clipboard owns the memory once it has taken it.
+                put = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+            }
+            if (!put) GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+    return put;
+}
+
 }  // namespace winkit
 
 namespace kit {
@@ -240,6 +260,41 @@ int shutdownKit() {
 int tellPlayer(const char* text) {
     if (text == nullptr) return -1;
     winkit::tellPlayer(text);
+    return 0;
+}
+
+int answerPlayer(const char* text, int copyable) {
+    if (text == nullptr) return -1;
+    // Output sent to a file or a pipe (or a terminal under Wine) is handed over.
+    const std::string line = std::string(text) + "\n";
+    if (HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE); out != nullptr && out != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        if (WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+            written == line.size())
+            return 0;
+    }
+    const std::wstring wide = winkit::wideFromUtf8(text);
+    // A window program started from a command prompt writes to the prompt's
+    // console. The prompt does not wait for it and has shown its next prompt:
+    // the answer starts on a line of its own.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        bool written = false;
+        HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            const std::wstring shown = L"\n" + wide + L"\n";
+            DWORD count = 0;
+            written = WriteConsoleW(console, shown.data(), static_cast<DWORD>(shown.size()), &count, nullptr) != 0;
+            CloseHandle(console);
+        }
+        FreeConsole();
+        if (written) return 0;
+    }
+    // Started from a shortcut or Explorer: nowhere to print. A link is wanted
+    // to be pasted somewhere, and a message box's text cannot be selected.
+    const bool copied = copyable != 0 && winkit::putOnClipboard(wide);
+    const std::wstring message = copied ? wide + L"\n\n(Copied to the clipboard.)" : wide;
+    MessageBoxW(nullptr, message.c_str(), L"KESTRAVON", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
     return 0;
 }
 

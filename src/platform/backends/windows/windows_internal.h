@@ -27,6 +27,8 @@ std::wstring wideFromUtf8(const std::string& utf8);
 // A failure the player must see: one line on the standard error where there
 // is one, and a message box, since a Windows program usually has no console.
 void tellPlayer(const std::string& utf8Line);
+// Puts the text on the clipboard for the player to paste; false when it is taken.
+bool putOnClipboard(const std::wstring& text);
 
 // message_pump.cpp: the window procedure, and the state of the run it keeps
 // (closed, inactive, the session ending).
@@ -76,7 +78,9 @@ bool sessionEndRequested();
 // timers, from initKit to the shutdown.
 void frameTimerStart(int frameRate);
 void frameTimerStop();
-// Right after the swap: waits until the next frame is due.
+// Right after the swap: waits until the next frame is due. While frames run
+// faster than normal (kit::setFrameSpeed) the swaps stop waiting for the
+// display's refresh.
 void frameTimerAfterFrame();
 // After a pause the next frame starts a new schedule.
 void frameTimerRestart();
