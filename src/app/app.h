@@ -72,12 +72,17 @@ struct GameStart {
     const runs::RunFile* raced = nullptr;
     RaceGhost* ghost = nullptr;
 };
+// What start-up begins such a game from: the day's courses, or the raced run's.
+StartFrom startFromOf(const GameStart& how);
 // The whole program; returns the exit code (0, or kExitStartFailed).
 int gameMain(const GameStart& start = {});
 // Races a run (read and checked already): a game of its own on the run's
 // courses, a daily run's date kept, with the run's light drawn as a ghost.
 // The exit code, as gameMain's.
 int raceMain(const runs::RunFile& run);
+// How such a race starts: `ghost` (which must outlast the race) is the run
+// played again, now.
+GameStart raceStart(const runs::RunFile& run, RaceGhost& ghost);
 // Watches a run (read and checked already): played back exactly from its
 // file, writing nothing. Esc or a close ends it, P pauses, the Right arrow
 // holds 4x speed; the end of the run ends it. The exit code, as gameMain's.

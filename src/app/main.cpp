@@ -103,24 +103,9 @@ bool endsWithRunSuffix(const std::string& path) {
     return tail == ".krun";
 }
 
-// A run to watch or race, read and checked before any window opens: a file
-// that is no run of these rules is refused in one line.
+// -1 when the run at `path` is one to play (read and checked), else the exit code.
 int loadRun(const char* path, runs::RunFile& run, const char* doing) {
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    // Told where the player sees it: a run opened from the desktop has no terminal.
-    if (!loadRunFile(path, bytes, run, why)) {
-        kit::tellPlayer(("kestravon: cannot " + std::string(doing) + " " + why).c_str());
-        return kUsageError;
-    }
-    if (run.header.rules != runs::kRulesVersion) {
-        const std::string line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
-                                 std::to_string(run.header.rules) + "; this game plays rules version " +
-                                 std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
-        kit::tellPlayer(line.c_str());
-        return kUsageError;
-    }
-    return -1;
+    return loadPlayableRun(path, run, doing) ? -1 : kUsageError;
 }
 
 int loadWatched(const char* path, runs::RunFile& run) { return loadRun(path, run, "watch"); }

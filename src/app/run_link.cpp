@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kit.h"
 #include "runs/run_file.h"
 
 std::string base64Url(const std::uint8_t* bytes, std::size_t size) {
@@ -60,6 +61,24 @@ bool loadRunFile(const char* path, std::vector<std::uint8_t>& bytes, runs::RunFi
     if (!readFile(path, bytes, why)) return false;
     if (runs::readRunFile(bytes.data(), bytes.size(), run, why) != runs::ReadStatus::Read) {
         why = std::string(path) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool loadPlayableRun(const char* path, runs::RunFile& run, const char* doing) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    // Told where the player sees it: a run opened from the desktop has no terminal.
+    if (!loadRunFile(path, bytes, run, why)) {
+        kit::tellPlayer(("kestravon: cannot " + std::string(doing) + " " + why).c_str());
+        return false;
+    }
+    if (run.header.rules != runs::kRulesVersion) {
+        const std::string line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
+                                 std::to_string(run.header.rules) + "; this game plays rules version " +
+                                 std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
+        kit::tellPlayer(line.c_str());
         return false;
     }
     return true;
