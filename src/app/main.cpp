@@ -59,20 +59,6 @@ int usageError(const char* unexpected) {
     return kUsageError;
 }
 
-// Today's date in UTC, "YYYY-MM-DD": the daily course's name.
-std::string utcDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm day{};
-#ifdef _WIN32
-    gmtime_s(&day, &now);
-#else
-    gmtime_r(&now, &day);
-#endif
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
-    return text;
-}
-
 // --link FILE [--site URL]
 int printLink(int argc, char** argv) {
     const char* file = nullptr;
@@ -103,9 +89,16 @@ bool endsWithRunSuffix(const std::string& path) {
     return tail == ".krun";
 }
 
-// -1 when the run at `path` is one to play (read and checked), else the exit code.
+// A run to watch or race, read and checked before any window opens: a file
+// that is no run of these rules is refused in one line.
 int loadRun(const char* path, runs::RunFile& run, const char* doing) {
-    return loadPlayableRun(path, run, doing) ? -1 : kUsageError;
+    std::string line;
+    // Told where the player sees it: a run opened from the desktop has no terminal.
+    if (!loadPlayableRun(path, run, doing, line)) {
+        kit::tellPlayer(line.c_str());
+        return kUsageError;
+    }
+    return -1;
 }
 
 int loadWatched(const char* path, runs::RunFile& run) { return loadRun(path, run, "watch"); }

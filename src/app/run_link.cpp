@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
-#include "platform/kit.h"
+#include "app/app.h"
+
 #include "runs/run_file.h"
 
 std::string base64Url(const std::uint8_t* bytes, std::size_t size) {
@@ -66,24 +68,6 @@ bool loadRunFile(const char* path, std::vector<std::uint8_t>& bytes, runs::RunFi
     return true;
 }
 
-bool loadPlayableRun(const char* path, runs::RunFile& run, const char* doing) {
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    // Told where the player sees it: a run opened from the desktop has no terminal.
-    if (!loadRunFile(path, bytes, run, why)) {
-        kit::tellPlayer(("kestravon: cannot " + std::string(doing) + " " + why).c_str());
-        return false;
-    }
-    if (run.header.rules != runs::kRulesVersion) {
-        const std::string line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
-                                 std::to_string(run.header.rules) + "; this game plays rules version " +
-                                 std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
-        kit::tellPlayer(line.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool runLink(const char* path, const std::string& site, std::string& link, std::string& why) {
     std::vector<std::uint8_t> bytes;
     runs::RunFile run;
@@ -107,4 +91,33 @@ bool runLink(const char* path, const std::string& site, std::string& link, std::
     if (!endsWith(page, ".html")) page += endsWith(page, "/") ? "index.html" : "/index.html";
     link = page + "#run=" + base64Url(bytes.data(), bytes.size());
     return true;
+}
+
+bool loadPlayableRun(const char* path, runs::RunFile& run, const char* doing, std::string& line) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!loadRunFile(path, bytes, run, why)) {
+        line = "kestravon: cannot " + std::string(doing) + " " + why;
+        return false;
+    }
+    if (run.header.rules != runs::kRulesVersion) {
+        line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
+               std::to_string(run.header.rules) + "; this game plays rules version " +
+               std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string utcDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+#ifdef _WIN32
+    gmtime_s(&day, &now);
+#else
+    gmtime_r(&now, &day);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    return text;
 }

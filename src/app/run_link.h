@@ -11,9 +11,6 @@
 // Reads the run file at `path`: false, with `why` in one line, when it cannot
 // be read or is no run.
 bool loadRunFile(const char* path, std::vector<std::uint8_t>& bytes, runs::RunFile& run, std::string& why);
-// A run to watch or race (`doing`), read and checked before any window opens:
-// false when it is no run of these rules, the player told so in one line.
-bool loadPlayableRun(const char* path, runs::RunFile& run, const char* doing);
 
 // "Aa-_" base64 of RFC 4648 section 5, without padding.
 std::string base64Url(const std::uint8_t* bytes, std::size_t size);

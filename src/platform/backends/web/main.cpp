@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
-#include "app/run_link.h"
 #include "platform/backends/web/bench_hooks.h"
 #include "platform/backends/web/web_internal.h"
 #include "platform/kit.h"
@@ -119,7 +119,10 @@ int takeRace(int argc, char** argv, GameStart& start) {
     }
     static runs::RunFile raced;
     static RaceGhost ghost;
-    if (!loadPlayableRun(argv[2], raced, "race")) return -1;
+    if (std::string line; !loadPlayableRun(argv[2], raced, "race", line)) {
+        kit::tellPlayer(line.c_str());
+        return -1;
+    }
     start = raceStart(raced, ghost);
     return 1;
 }
