@@ -17,9 +17,7 @@ void writeRunningRecords() {
 
 }  // namespace
 
-int gameMain(const GameStart& how) {
-    GameSession session;
-    AssetSet assets;
+StartFrom startFromOf(const GameStart& how) {
     StartFrom from;
     if (!how.daily.empty()) {
         from.reseed = true;
@@ -29,7 +27,13 @@ int gameMain(const GameStart& how) {
         from.reseed = true;
         from.seed = how.raced->header.seed;
     }
-    const StartResult start = startUp(session, assets, from);
+    return from;
+}
+
+int gameMain(const GameStart& how) {
+    GameSession session;
+    AssetSet assets;
+    const StartResult start = startUp(session, assets, startFromOf(how));
     if (start != StartResult::Started) {
         // No play took place: nothing is written, and the folder keeps no
         // trace of the attempt.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,14 @@ TEST(Race, TheGhostIsOnlyDrawnTheGameIsTheSameKeysWithoutIt) {
         << why;
     EXPECT_EQ(race.header.seed, raced.header.seed);
     EXPECT_GT(race.result.frames, raced.result.frames);
+#ifdef KESTRAVON_RACE_RUN_COPY
+    // Kept where another build's replay tool verifies it (a test of its own).
+    std::ofstream copy(KESTRAVON_RACE_RUN_COPY, std::ios::binary | std::ios::trunc);
+    copy.write(reinterpret_cast<const char*>(withGhost.runFile.data()),
+               static_cast<std::streamsize>(withGhost.runFile.size()));
+    copy.close();
+    EXPECT_TRUE(copy) << "cannot write " << KESTRAVON_RACE_RUN_COPY;
+#endif
 }
 
 // One frame's ribbon quads: the first triangle of each, as the kit kept it.

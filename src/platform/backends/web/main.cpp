@@ -11,10 +11,17 @@
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
 // (and kestravon_bench, kestravon_bench_times: bench_hooks.cpp)
+//
+// What the page starts it with (the desktop's own arguments, a run written by
+// the page into the memory's files beforehand):
+//   --race FILE   a game on the run's courses against its ghost
 #include <emscripten.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "platform/backends/web/bench_hooks.h"
@@ -25,6 +32,8 @@ namespace {
 
 GameSession session;
 AssetSet assets;
+// How this game was asked for; a race's ghost is drawn after the player's trail.
+GameStart how;
 bool started = false;
 bool closed = false;
 // The score board's length before this run: a checkpoint's entry is cut off
@@ -90,12 +99,32 @@ void frame() {
     if (closed || !browserkit::frameDue()) return;
     const bool timed = benchhooks::beforeFrame();
     const double begin = timed ? emscripten_get_now() : 0.0;
-    const FrameResult result = runFrame(session, assets);
+    const FrameResult result = runFrame(session, assets, nullptr, how.ghost);
     browserkit::frameDone();
     if (session.lives < livesBefore && session.scene == kScenePlay) kv_block_hit();
     livesBefore = session.lives;
     if (timed) benchhooks::afterFrame(emscripten_get_now() - begin);
     if (result != FrameResult::Continue) close();
+}
+
+// --race FILE: the run read and checked as the desktop does, and its ghost
+// played now, before the first frame. 1 when the arguments ask for a race
+// and `how` is set for it; 0 when they ask for none; -1 when the race is
+// refused (the player told why).
+int takeRace(int argc, char** argv, GameStart& start) {
+    if (argc < 2 || std::strcmp(argv[1], "--race") != 0) return 0;
+    if (argc != 3) {
+        kit::tellPlayer(("kestravon: unexpected argument '" + std::string(argc < 3 ? "--race" : argv[3]) + "'").c_str());
+        return -1;
+    }
+    static runs::RunFile raced;
+    static RaceGhost ghost;
+    if (std::string line; !loadPlayableRun(argv[2], raced, "race", line)) {
+        kit::tellPlayer(line.c_str());
+        return -1;
+    }
+    start = raceStart(raced, ghost);
+    return 1;
 }
 
 }  // namespace
@@ -118,10 +147,15 @@ EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
 
 }  // extern "C"
 
-int main() {
+int main(int argc, char** argv) {
+    if (takeRace(argc, argv, how) < 0) {
+        // Nothing was played: nothing is written.
+        kv_game_state("failed");
+        return 2;
+    }
     browserkit::restorePlayerFiles();
     boardBefore = boardLength();
-    const StartResult start = startUp(session, assets);
+    const StartResult start = startUp(session, assets, startFromOf(how));
     if (start != StartResult::Started) {
         // Nothing was played: nothing is written. The player has been told why.
         kit::shutdownKit();
