@@ -61,7 +61,8 @@ void beginKeptRun(KeptRun& run);
 // At the close, a run in which a stage was played goes into
 // runs/YYYY-MM-DD_HH-MM-SS_TOTAL.krun (the board entry's time and total),
 // whole or not at all. What fails is told to the player; false then.
-bool keepRun(const GameSession& session, const KeptRun& run);
+// `keptName`, when given, gets the file's name (empty when nothing was kept).
+bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptName = nullptr);
 
 // Exit code of a start whose window could not be made.
 inline constexpr int kExitStartFailed = 1;
@@ -82,3 +83,34 @@ int raceMain(const runs::RunFile& run);
 // file, writing nothing. Esc or a close ends it, P pauses, the Right arrow
 // holds 4x speed; the end of the run ends it. The exit code, as gameMain's.
 int watchMain(const runs::RunFile& run);
+
+// Watching one frame at a time, for a host whose frames come from outside
+// (the browser's main loop); watchMain is these three in a loop.
+struct RunWatch {
+    explicit RunWatch(const runs::RunFile& watched) : run(watched), keys(watched.changes) {}
+    const runs::RunFile& run;
+    runs::KeyPlayback keys;
+    std::string title;
+    GameSession session;
+    AssetSet assets;
+    bool paused = false;
+    std::int32_t pauseLatch = 0;
+    std::uint32_t frames = 0;
+    bool going = true;
+    bool ended = false;   // the run ended by itself (Enter after the last stage)
+};
+// Start-up for watching: nothing locked, the run's save and seed.
+StartResult startWatching(RunWatch& watch);
+// One iteration of the watching loop: false once it is over (the run's end,
+// Esc, the window closed).
+bool watchFrame(RunWatch& watch);
+// The last picture shown, the devices' keys and the normal pace back, the
+// kit shut down. Nothing is written.
+void stopWatching(RunWatch& watch);
+
+// A run to watch or race, read and checked: false, with the line that tells
+// the player why, when the file is no run or one of other rules. `doing` is
+// "watch" or "race".
+bool loadPlayableRun(const char* path, runs::RunFile& run, const char* doing, std::string& line);
+// Today's date in UTC, "YYYY-MM-DD": the daily course's name.
+std::string utcDate();

@@ -59,20 +59,6 @@ int usageError(const char* unexpected) {
     return kUsageError;
 }
 
-// Today's date in UTC, "YYYY-MM-DD": the daily course's name.
-std::string utcDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm day{};
-#ifdef _WIN32
-    gmtime_s(&day, &now);
-#else
-    gmtime_r(&now, &day);
-#endif
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
-    return text;
-}
-
 // --link FILE [--site URL]
 int printLink(int argc, char** argv) {
     const char* file = nullptr;
@@ -106,17 +92,9 @@ bool endsWithRunSuffix(const std::string& path) {
 // A run to watch or race, read and checked before any window opens: a file
 // that is no run of these rules is refused in one line.
 int loadRun(const char* path, runs::RunFile& run, const char* doing) {
-    std::vector<std::uint8_t> bytes;
-    std::string why;
+    std::string line;
     // Told where the player sees it: a run opened from the desktop has no terminal.
-    if (!loadRunFile(path, bytes, run, why)) {
-        kit::tellPlayer(("kestravon: cannot " + std::string(doing) + " " + why).c_str());
-        return kUsageError;
-    }
-    if (run.header.rules != runs::kRulesVersion) {
-        const std::string line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
-                                 std::to_string(run.header.rules) + "; this game plays rules version " +
-                                 std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
+    if (!loadPlayableRun(path, run, doing, line)) {
         kit::tellPlayer(line.c_str());
         return kUsageError;
     }

@@ -45,7 +45,8 @@ void beginKeptRun(KeptRun& run) {
     run.keys.reserve(1u << 15);
 }
 
-bool keepRun(const GameSession& session, const KeptRun& run) {
+bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptName) {
+    if (keptName != nullptr) keptName->clear();
     // A run closed on the title screen played nothing worth keeping.
     if (session.frameIndex == 0) return true;
     if (run.keys.tooLong()) {
@@ -68,5 +69,6 @@ bool keepRun(const GameSession& session, const KeptRun& run) {
                      "); the save and the score board are kept");
         return false;
     }
+    if (keptName != nullptr) *keptName = name;
     return true;
 }

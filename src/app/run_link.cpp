@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include "app/app.h"
 
 #include "runs/run_file.h"
 
@@ -88,4 +91,33 @@ bool runLink(const char* path, const std::string& site, std::string& link, std::
     if (!endsWith(page, ".html")) page += endsWith(page, "/") ? "index.html" : "/index.html";
     link = page + "#run=" + base64Url(bytes.data(), bytes.size());
     return true;
+}
+
+bool loadPlayableRun(const char* path, runs::RunFile& run, const char* doing, std::string& line) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!loadRunFile(path, bytes, run, why)) {
+        line = "kestravon: cannot " + std::string(doing) + " " + why;
+        return false;
+    }
+    if (run.header.rules != runs::kRulesVersion) {
+        line = std::string("kestravon: cannot ") + doing + " " + path + ": it is a run of rules version " +
+               std::to_string(run.header.rules) + "; this game plays rules version " +
+               std::to_string(runs::kRulesVersion) + " (KESTRAVON " + KESTRAVON_VERSION + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string utcDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+#ifdef _WIN32
+    gmtime_s(&day, &now);
+#else
+    gmtime_r(&now, &day);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    return text;
 }

@@ -19,48 +19,53 @@ static_assert(runs::kRunKeys[4] == kit::kKeyV && runs::kRunKeys[5] == kit::kKeyF
 
 }  // namespace
 
-int watchMain(const runs::RunFile& run) {
-    const std::string title = "KESTRAVON watching the run of " + runs::formatStartedAt(run.header.startedAt);
-    GameSession session;
-    AssetSet assets;
+StartResult startWatching(RunWatch& w) {
+    w.title = "KESTRAVON watching the run of " + runs::formatStartedAt(w.run.header.startedAt);
     StartFrom from;
-    from.save = run.header.save.data();
+    from.save = w.run.header.save.data();
     from.reseed = true;
-    from.seed = run.header.seed;
+    from.seed = w.run.header.seed;
     from.watching = true;
-    from.windowText = title.c_str();
-    const StartResult start = startUp(session, assets, from);
-    if (start != StartResult::Started) {
-        kit::shutdownKit();
-        return start == StartResult::AnotherCopy ? 0 : kExitStartFailed;
-    }
+    from.windowText = w.title.c_str();
+    return startUp(w.session, w.assets, from);
+}
 
-    runs::KeyPlayback keys(run.changes);
-    bool paused = false;
-    std::int32_t pauseLatch = 0;
-    std::uint32_t frames = 0;
-    bool going = true;
-    bool ended = false;   // the run ended by itself (Enter after the last stage)
-    while (going && frames < run.result.frames) {
-        if (paused) {
-            // The picture stays; only the window's keys are looked at.
-            going = kit::presentFrame() == 0 && kit::processMessages() == 0;
-        } else {
-            kit::setFrameSpeed(kit::keyDown(kKeyRight) ? kFastSpeed : 1);
-            kit::replaceKeys(kPlayedKeys, kPlayedKeyCount, keys.next());
-            const FrameResult result = runFrame(session, assets);
-            going = result == FrameResult::Continue;
-            ended = result == FrameResult::Finished;
-            ++frames;
-        }
-        if (kit::keyDown(kit::kKeyEscape)) going = false;
-        if (actOncePerPress(kit::keyDown(kKeyP), pauseLatch)) paused = !paused;
+bool watchFrame(RunWatch& w) {
+    if (!w.going || w.frames >= w.run.result.frames) return false;
+    if (w.paused) {
+        // The picture stays; only the window's keys are looked at.
+        w.going = kit::presentFrame() == 0 && kit::processMessages() == 0;
+    } else {
+        kit::setFrameSpeed(kit::keyDown(kKeyRight) ? kFastSpeed : 1);
+        kit::replaceKeys(kPlayedKeys, kPlayedKeyCount, w.keys.next());
+        const FrameResult result = runFrame(w.session, w.assets);
+        w.going = result == FrameResult::Continue;
+        w.ended = result == FrameResult::Finished;
+        ++w.frames;
     }
+    if (kit::keyDown(kit::kKeyEscape)) w.going = false;
+    if (actOncePerPress(kit::keyDown(kKeyP), w.pauseLatch)) w.paused = !w.paused;
+    return w.going && w.frames < w.run.result.frames;
+}
+
+void stopWatching(RunWatch& w) {
     // A run the window closed showed its last picture before it ended.
-    if (going && !ended) kit::presentFrame();
+    if (w.going && !w.ended) kit::presentFrame();
     kit::replaceKeys(nullptr, 0, 0);
     kit::setFrameSpeed(1);
     // Watching is not playing: no save, no board entry, no run file.
     kit::shutdownKit();
+}
+
+int watchMain(const runs::RunFile& run) {
+    RunWatch watch(run);
+    const StartResult start = startWatching(watch);
+    if (start != StartResult::Started) {
+        kit::shutdownKit();
+        return start == StartResult::AnotherCopy ? 0 : kExitStartFailed;
+    }
+    while (watchFrame(watch)) {
+    }
+    stopWatching(watch);
     return 0;
 }
