@@ -2,6 +2,10 @@
 // desktop, with the frame called by the browser on each display refresh
 // instead of a loop, and the tab's end (pagehide) as the window's close.
 //
+// The page starts it with the desktop's own arguments: none (a game),
+// --daily (today's course), --watch FILE (a run played back, writing
+// nothing) or --race FILE, with the run's file in the in-memory folder.
+//
 // What the page calls (exported):
 //   kestravon_close()          the session ends: save and score board written, once
 //   kestravon_checkpoint()     the page is hidden: the save and this run's board
@@ -16,7 +20,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+
 #include "app/app.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/backends/web/bench_hooks.h"
 #include "platform/backends/web/web_internal.h"
 #include "platform/kit.h"
@@ -31,6 +39,16 @@ bool closed = false;
 // again before the next checkpoint or the close writes the run's entry, so a
 // run has exactly one.
 off_t boardBefore = -1;
+
+// This run's keys, kept as a run file at a checkpoint and at the close; a
+// later one replaces the earlier (one run file per run, as one board entry).
+KeptRun keptRun;
+std::string keptRunName;
+
+// A run watched instead of played: its frames come from watchFrame.
+bool watchAsked = false;
+runs::RunFile watchedRun;
+std::unique_ptr<RunWatch> watching;
 
 off_t boardLength() {
     struct stat status;
@@ -49,14 +67,43 @@ EM_JS(void, kv_game_state, (const char* state), {
 // What a close writes, and a hidden page too: the save (kept in the browser's
 // storage as it is written) and this run's one board entry, which the game
 // appends with its own file code, so it is copied to the storage here.
+EM_JS(void, kv_run_kept, (const char* name), {
+    if (typeof Module.runKept === "function") Module.runKept(UTF8ToString(name));
+});
+
+// The run's file after the save and the board, so that those come first
+// where the storage is short. This run's earlier file leaves the folder
+// first, so that its name is free again; the store lets it go once the new
+// one is kept.
+void keepThisRun() {
+    if (!keptRunName.empty()) (void)unlink(keptRunName.c_str());
+    std::string name;
+    if (!keepRun(session, keptRun, &name) || name.empty()) return;
+    if (!keptRunName.empty() && keptRunName != name) browserkit::forgetRecord(keptRunName.c_str());
+    keptRunName = name;
+    kv_run_kept(name.c_str());
+}
+
 void writeAndStoreRecords() {
     boardBackToStart();
     writeRecords(session);
     browserkit::storeScoreBoard();
+    keepThisRun();
+}
+
+void stopWatchingHere(const char* state) {
+    closed = true;
+    emscripten_cancel_main_loop();
+    stopWatching(*watching);
+    kv_game_state(state);
 }
 
 void close() {
     if (!started || closed) return;
+    if (watching) {
+        stopWatchingHere("watch-stopped");
+        return;
+    }
     closed = true;
     benchhooks::attach(nullptr);
     emscripten_cancel_main_loop();
@@ -72,12 +119,12 @@ EM_JS(void, kv_block_hit, (), {
 int livesBefore = 0;
 
 void checkpoint() {
-    if (!started || closed) return;
+    if (!started || closed || watching) return;
     writeAndStoreRecords();
 }
 
 void abandon() {
-    if (!started || closed) return;
+    if (!started || closed || watching) return;
     closed = true;
     benchhooks::attach(nullptr);
     emscripten_cancel_main_loop();
@@ -90,12 +137,68 @@ void frame() {
     if (closed || !browserkit::frameDue()) return;
     const bool timed = benchhooks::beforeFrame();
     const double begin = timed ? emscripten_get_now() : 0.0;
-    const FrameResult result = runFrame(session, assets);
+    const FrameResult result = runFrame(session, assets, &keptRun.keys);
     browserkit::frameDone();
     if (session.lives < livesBefore && session.scene == kScenePlay) kv_block_hit();
     livesBefore = session.lives;
     if (timed) benchhooks::afterFrame(emscripten_get_now() - begin);
     if (result != FrameResult::Continue) close();
+}
+
+// Watching: up to the watch's speed in frames a refresh (the Right arrow's
+// 4x), as a display refresh runs at most one frame otherwise.
+void watchedFrame() {
+    if (closed || !browserkit::frameDue()) return;
+    bool going = true;
+    for (int n = 0; going && n < pacing::speed(); ++n) {
+        going = watchFrame(*watching);
+        browserkit::frameDone();
+    }
+    if (going) return;
+    stopWatchingHere(watching->frames >= watchedRun.result.frames ? "watched" : "watch-stopped");
+}
+
+// The page's arguments: 0 when the game goes on, else the exit code, the
+// player told why.
+int answerArguments(int argc, char** argv, std::string& daily) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 1) return 0;
+    if (argc == 2 && first == "--daily") {
+        daily = utcDate();
+        return 0;
+    }
+    if (argc == 3 && first == "--watch") {
+        std::string line;
+        watchAsked = loadPlayableRun(argv[2], watchedRun, "watch", line);
+        if (watchAsked) return 0;
+        kit::tellPlayer(line.c_str());
+        kv_game_state("run-refused");
+        return 2;
+    }
+    if (argc == 3 && first == "--race") {
+        kit::tellPlayer("kestravon: racing a run is not in this build yet: watch the run, or play");
+        kv_game_state("race-unavailable");
+        return 2;
+    }
+    kit::tellPlayer(("kestravon: unexpected argument '" + std::string(argv[argc > 1 ? 1 : 0]) + "'").c_str());
+    kv_game_state("failed");
+    return 2;
+}
+
+int watchMainLoop() {
+    // Watching is not playing: whatever happens, nothing reaches the storage.
+    browserkit::stopWriting();
+    browserkit::watchKeys(true);
+    watching = std::make_unique<RunWatch>(watchedRun);
+    if (startWatching(*watching) != StartResult::Started) {
+        kit::shutdownKit();
+        kv_game_state("failed");
+        return 1;
+    }
+    started = true;
+    kv_game_state("watching");
+    emscripten_set_main_loop(watchedFrame, 0, 0);
+    return 0;
 }
 
 }  // namespace
@@ -118,10 +221,18 @@ EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
 
 }  // extern "C"
 
-int main() {
+int main(int argc, char** argv) {
+    std::string daily;
+    if (const int refused = answerArguments(argc, argv, daily); refused != 0) return refused;
+    if (watchAsked) return watchMainLoop();
     browserkit::restorePlayerFiles();
     boardBefore = boardLength();
-    const StartResult start = startUp(session, assets);
+    StartFrom from;
+    if (!daily.empty()) {
+        from.reseed = true;
+        from.seed = runs::dailySeed(daily);
+    }
+    const StartResult start = startUp(session, assets, from);
     if (start != StartResult::Started) {
         // Nothing was played: nothing is written. The player has been told why.
         kit::shutdownKit();
@@ -129,6 +240,8 @@ int main() {
         return 1;
     }
     started = true;
+    beginKeptRun(keptRun);
+    keptRun.header.daily = daily;
     benchhooks::attach(&session);
     kv_game_state("running");
     // Called on every display refresh (0: the browser's own rate); the
