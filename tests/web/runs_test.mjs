@@ -120,7 +120,7 @@ test('the run\'s link watches it in a fresh page, frame for frame, to its end, w
   t.after(() => probe.close());
   await player.waitForFunction(() => document.hidden, {polling: 50, timeout: 60000});
   await web.durable(player);
-  const before = await web.storageSnapshot(probe);
+  const before = await web.storageSnapshot(player);
 
   const watcher = await web.open(browser, played.link);
   t.after(() => watcher.close());
@@ -129,11 +129,6 @@ test('the run\'s link watches it in a fresh page, frame for frame, to its end, w
     assert.equal(await web.runTo(watcher, n), n);
     const shown = await web.picture(watcher);
     const differ = web.differingPixels(shown, played.pictures.get(n));
-    if (process.env.KESTRAVON_DEBUG_PICTURES) {
-      fs.writeFileSync(`/tmp/watched-${n}.rgba`, shown.shot.rgba);
-      fs.writeFileSync(`/tmp/played-${n}.rgba`, played.pictures.get(n).shot.rgba);
-      console.log('shot', n, shown.shot.width, shown.shot.height);
-    }
     assert.ok(differ < 200, `frame ${n}: ${differ} of 180000 pixels differ from the played run's`);
   }
   await web.resume(watcher);
@@ -143,7 +138,9 @@ test('the run\'s link watches it in a fresh page, frame for frame, to its end, w
   assert.equal(await watcher.$eval('#race-run', (a) => a.href), played.link.replace('#run=', '#race='));
   assert.ok(await watcher.$('#notice #play'), 'a normal game is offered');
   assert.equal(await web.storageSnapshot(watcher), before, 'watching wrote nothing to the storage');
-  // The player's tab kept running meanwhile.
+  // The player's tab plays on when it is shown again.
+  await player.bringToFront();
+  await player.waitForFunction(() => !document.hidden, {polling: 50, timeout: 60000});
   await web.runFor(player, 5);
   assert.equal(await player.evaluate(() => kestravon.state), 'running');
   assert.deepEqual(watcher.errors, []);
