@@ -75,10 +75,10 @@ EM_JS(void, kv_run_kept, (const char* name), {
 // where the storage is short. This run's earlier file leaves the folder
 // first, so that its name is free again; the store lets it go once the new
 // one is kept.
-void keepThisRun() {
+void keepThisRun(bool recordsKept) {
     if (!keptRunName.empty()) (void)unlink(keptRunName.c_str());
     std::string name;
-    if (!keepRun(session, keptRun, &name) || name.empty()) return;
+    if (!keepRun(session, keptRun, &name, recordsKept) || name.empty()) return;
     if (!keptRunName.empty() && keptRunName != name) browserkit::forgetRecord(keptRunName.c_str());
     keptRunName = name;
     kv_run_kept(name.c_str());
@@ -86,9 +86,8 @@ void keepThisRun() {
 
 void writeAndStoreRecords() {
     boardBackToStart();
-    writeRecords(session);
-    browserkit::storeScoreBoard();
-    keepThisRun();
+    const bool written = writeRecords(session);
+    keepThisRun(browserkit::storeScoreBoard() && written);
 }
 
 void stopWatchingHere(const char* state) {
