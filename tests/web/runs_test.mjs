@@ -146,6 +146,52 @@ test('the run\'s link watches it in a fresh page, frame for frame, to its end, w
   assert.deepEqual(watcher.errors, []);
 });
 
+test('watching, the window\'s keys act: P pauses, the Right arrow runs 4x, Esc ends it', async (t) => {
+  assert.ok(played.link, 'the run of the first test');
+  const page = await web.open(browser, played.link);
+  t.after(() => page.close());
+  assert.equal(await web.waitForState(page, 'watching'), 'watching');
+  const press = async (code) => {
+    await page.keyboard.down(code);
+    await web.runFor(page, 2);
+    await page.keyboard.up(code);
+    await web.runFor(page, 2);
+  };
+  // In flight the picture changes every frame.
+  await web.runTo(page, 405);
+  await press('KeyP');
+  const paused = await web.picture(page);
+  await web.runFor(page, 30);
+  assert.ok(web.differingPixels(await web.picture(page), paused) < 50, 'paused, the picture stays');
+  await press('KeyP');
+  await web.runFor(page, 10);
+  assert.ok(web.differingPixels(await web.picture(page), paused) > 500, 'going again, it moves on');
+  // Game frames per display refresh, normally and with the Right arrow held.
+  const perRefresh = () => page.evaluate(() => new Promise((resolve) => {
+    const first = kestravon.frames();
+    let refreshes = 0;
+    const tick = () => {
+      if (++refreshes < 15) {
+        requestAnimationFrame(tick);
+      } else {
+        Module.pauseMainLoop();
+        resolve((kestravon.frames() - first) / refreshes);
+      }
+    };
+    Module.resumeMainLoop();
+    requestAnimationFrame(tick);
+  }));
+  const normal = await perRefresh();
+  await page.keyboard.down('ArrowRight');
+  const fast = await perRefresh();
+  await page.keyboard.up('ArrowRight');
+  assert.ok(normal <= 1.05 && fast >= 2.5 * normal, `frames a refresh: ${normal} normally, ${fast} with Right held`);
+  await page.keyboard.down('Escape');
+  await web.resume(page);
+  assert.equal(await web.waitForState(page, ['watch-stopped', 'watched']), 'watch-stopped');
+  assert.match(await page.$eval('#notice', (e) => e.textContent), /stopped watching/);
+});
+
 test('a damaged or unreadable run link is refused with a line, and Play starts a normal game', async (t) => {
   assert.ok(played.bytes, 'the run of the first test');
   const damaged = Buffer.from(played.bytes);
