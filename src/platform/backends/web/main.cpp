@@ -64,9 +64,7 @@ EM_JS(void, kv_game_state, (const char* state), {
     if (typeof Module.gameState === "function") Module.gameState(UTF8ToString(state));
 });
 
-// What a close writes, and a hidden page too: the save (kept in the browser's
-// storage as it is written) and this run's one board entry, which the game
-// appends with its own file code, so it is copied to the storage here.
+// The page lists the run and shows its link.
 EM_JS(void, kv_run_kept, (const char* name), {
     if (typeof Module.runKept === "function") Module.runKept(UTF8ToString(name));
 });
@@ -84,6 +82,10 @@ void keepThisRun(bool recordsKept) {
     kv_run_kept(name.c_str());
 }
 
+// What a close writes, and a hidden page too: the save (kept in the browser's
+// storage as it is written) and this run's one board entry, which the game
+// appends with its own file code, so it is copied to the storage here; then this
+// run's file.
 void writeAndStoreRecords() {
     boardBackToStart();
     const bool written = writeRecords(session);
