@@ -146,11 +146,17 @@ test('the run\'s link watches it in a fresh page, frame for frame, to its end, w
   assert.deepEqual(watcher.errors, []);
 });
 
-test('watching, the window\'s keys act: P pauses, the Right arrow runs 4x, Esc ends it', async (t) => {
+test('watching keeps no game out, and the window\'s keys act: P pauses, the Right arrow runs 4x, Esc ends it', async (t) => {
   assert.ok(played.link, 'the run of the first test');
   const page = await web.open(browser, played.link);
   t.after(() => page.close());
   assert.equal(await web.waitForState(page, 'watching'), 'watching');
+  // A game opened while a run is watched is not kept out by the watcher.
+  const player = await web.open(browser, server.url);
+  assert.equal(await web.waitForState(player, ['running', 'refused']), 'running');
+  await player.close();
+  await page.bringToFront();
+  await page.waitForFunction(() => !document.hidden, {polling: 50, timeout: 60000});
   const press = async (code) => {
     await page.keyboard.down(code);
     await web.runFor(page, 2);
