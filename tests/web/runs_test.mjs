@@ -246,10 +246,14 @@ test('"Today\'s course" counts down to midnight UTC and plays the day\'s course,
   const page = await web.start(browser, server.url, {clock});
   t.after(() => page.close());
   assert.equal(await page.$eval('#daily', (b) => b.textContent), 'Today\'s course (UTC) · new one in 5 h 13 min');
+  const boardBefore = await web.stored(page, web.BOARD_NAME);
+  const entriesBefore = boardBefore ? web.boardEntries(boardBefore).length : 0;
   await page.click('#daily');
   await page.waitForFunction(() => location.hash === '#daily', {polling: 50, timeout: 60000});
   assert.equal(await web.waitForState(page, 'running'), 'running');
   assert.equal(await page.evaluate(() => kestravon.start), 'daily');
+  // The game the new address ended was closed as a tab is: its entry written.
+  assert.equal(web.boardEntries(await web.stored(page, web.BOARD_NAME)).length, entriesBefore + 1);
   const before = new Set(await web.runNames(page));
   await web.playShortRun(page, 1);
   await page.evaluate(() => Module._kestravon_close());
