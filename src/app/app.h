@@ -45,8 +45,9 @@ StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& fro
 FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyRecorder* keys = nullptr,
                      RaceGhost* ghost = nullptr);
 // What a close writes: the save record, then the score board entry. A write
-// that fails is told to the player and leaves the old bytes whole.
-void writeRecords(const GameSession& session);
+// that fails is told to the player and leaves the old bytes whole. True
+// when both are kept (a save left alone because it could not be read is).
+bool writeRecords(const GameSession& session);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
 // Every run is kept, as a file in runs/ beside the save.
@@ -60,9 +61,11 @@ struct KeptRun {
 void beginKeptRun(KeptRun& run);
 // At the close, a run in which a stage was played goes into
 // runs/YYYY-MM-DD_HH-MM-SS_TOTAL.krun (the board entry's time and total),
-// whole or not at all. What fails is told to the player; false then.
+// whole or not at all. What fails is told to the player; false then, and
+// the line says the save and the board are kept only when `recordsKept`.
 // `keptName`, when given, gets the file's name (empty when nothing was kept).
-bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptName = nullptr);
+bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptName = nullptr,
+             bool recordsKept = true);
 
 // Exit code of a start whose window could not be made.
 inline constexpr int kExitStartFailed = 1;

@@ -11,8 +11,8 @@ const KeptRun* runningKeys = nullptr;
 
 void writeRunningRecords() {
     if (runningSession == nullptr) return;
-    writeRecords(*runningSession);
-    if (runningKeys != nullptr) keepRun(*runningSession, *runningKeys);
+    const bool kept = writeRecords(*runningSession);
+    if (runningKeys != nullptr) keepRun(*runningSession, *runningKeys, nullptr, kept);
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ int gameMain(const GameStart& how) {
     kit::setSuddenEndWriter(nullptr);
     runningSession = nullptr;
     runningKeys = nullptr;
-    writeRecords(session);
-    keepRun(session, run);
+    const bool kept = writeRecords(session);
+    keepRun(session, run, nullptr, kept);
     kit::shutdownKit();
     return 0;
 }

@@ -45,7 +45,7 @@ void beginKeptRun(KeptRun& run) {
     run.keys.reserve(1u << 15);
 }
 
-bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptName) {
+bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptName, bool recordsKept) {
     if (keptName != nullptr) keptName->clear();
     // A run closed on the title screen played nothing worth keeping.
     if (session.frameIndex == 0) return true;
@@ -65,8 +65,8 @@ bool keepRun(const GameSession& session, const KeptRun& run, std::string* keptNa
     if (kit::makeFolder(kRunsFolderName) != 0 || kit::writeWholeFile(name.c_str(), bytes.data(), bytes.size()) != 0) {
         const int error = errno;
         tellAboutRun("cannot write the run file " + name + " (" +
-                     (error != 0 ? std::strerror(error) : "unknown reason") +
-                     "); the save and the score board are kept");
+                     (error != 0 ? std::strerror(error) : "unknown reason") + ")" +
+                     (recordsKept ? "; the save and the score board are kept" : ""));
         return false;
     }
     if (keptName != nullptr) *keptName = name;

@@ -173,14 +173,16 @@ StartResult startUp(GameSession& session, AssetSet& assets, const StartFrom& fro
     return kitStart == 0 ? StartResult::Started : StartResult::KitFailed;
 }
 
-void writeRecords(const GameSession& session) {
+bool writeRecords(const GameSession& session) {
+    bool saved = true;
     // A save that could not be read is still there, and this run's record
     // started from zero: writing it would destroy the player's scores.
     if (!session.saveUnreadable) {
         errno = 0;
-        if (!writeSaveRecord(kSaveFileName)) tellAboutSave("write", errno, "the save from before this run is kept");
+        saved = writeSaveRecord(kSaveFileName);
+        if (!saved) tellAboutSave("write", errno, "the save from before this run is kept");
     }
-    appendScoreBoard(session);
+    return appendScoreBoard(session) && saved;
 }
 
 void shutDown(GameSession& session) {

@@ -135,6 +135,22 @@ TEST(RunKeeping, AFailedWriteIsToldAndLosesNothingElse) {
     EXPECT_EQ(told, 1);
 }
 
+TEST(RunKeeping, AFailedWriteClaimsNoSaveThatWasNotKept) {
+    // Neither the save nor the run can be written.
+    headless::Options options = fallingRun(500);
+    options.failFileWrites = true;
+    GameHarness game(true, options);
+    fallingKeys();
+    ASSERT_EQ(gameMain(), 0);
+    int told = 0;
+    for (const auto* c : headless::callsOf("tellPlayer")) {
+        if (c->text.find("kestravon: cannot write the run file") != 0) continue;
+        ++told;
+        EXPECT_EQ(c->text.find("are kept"), std::string::npos) << c->text;
+    }
+    EXPECT_EQ(told, 1);
+}
+
 #ifdef KESTRAVON_REPLAY
 }  // namespace
 

@@ -1,32 +1,34 @@
-// "Send to the board" in headless Chromium: the board serves a page, the
-// page's run link appears as after a run, the script sends that run with the
-// name typed, the board verifies it and the rank is shown; the name is
-// remembered, and the same run again is already on the board.
-//   node board_send_test.mjs --board kestravon-board --page DIR --run FILE [--chromium PATH]
+// "Send to the board" in headless Chromium, end to end: the board serves the
+// browser build under /play/, a run is played in the game's page with real
+// key events, its link shows after it, the page sends it with the name typed,
+// the board verifies it and ranks it at the total the game wrote on its own
+// score board; the name is remembered, and a run already on the board is
+// told so.
+//   node board_send_test.mjs --board kestravon-board --site DIR [--chromium PATH]
+import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import * as web from './support.mjs';
 
 const args = process.argv.slice(2);
 const value = (name, fallback) => {
   const i = args.indexOf(name);
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
-const boardProgram = value('--board'), page = value('--page'), runFile = value('--run');
-const chromium = value('--chromium', '/usr/bin/chromium');
-if (!boardProgram || !page || !runFile) throw new Error('--board, --page and --run are needed');
+const boardProgram = value('--board');
+const {site, chromium} = web.options();
+if (!boardProgram) throw new Error('--board kestravon-board is needed');
 
 function check(ok, what) {
-  if (!ok) throw new Error(what);
+  assert.ok(ok, what);
   console.log('ok: ' + what);
 }
 
-const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravon-board-send-'));
+const folder = web.temporaryFolder('board-send');
 const board = spawn(boardProgram, ['--db', path.join(folder, 'board.sqlite'), '--listen', '127.0.0.1:0',
-                                   '--site', page], {stdio: ['ignore', 'pipe', 'inherit']});
+                                   '--site', site], {stdio: ['ignore', 'pipe', 'inherit']});
 const lines = readline.createInterface({input: board.stdout});
 const origin = await new Promise((resolve, reject) => {
   lines.once('line', (line) => {
@@ -37,39 +39,48 @@ const origin = await new Promise((resolve, reject) => {
 });
 lines.on('line', () => {});
 
-const browser = await puppeteer.launch({executablePath: chromium, headless: true,
-                                        args: ['--no-sandbox', '--headless=new']});
-const link = fs.readFileSync(runFile).toString('base64url');
+const browser = await web.launch(chromium, {profile: path.join(folder, 'profile')});
+// A run played in the page as a player plays it, then the session's end (as
+// a closed tab ends it): the link shows, and the board's part offers to send it.
+async function playedRun() {
+  const tab = await web.start(browser, origin + '/play/');
+  await web.playShortRun(tab, 3);
+  await web.runFor(tab, 20);
+  await tab.evaluate(() => Module._kestravon_close());
+  await web.waitForState(tab, 'closed');
+  await tab.waitForSelector('#board-send', {timeout: 30000});
+  const entries = web.boardEntries(await web.stored(tab, web.BOARD_NAME));
+  return {tab, total: entries[entries.length - 1].total, link: await tab.$eval('#run-link', (a) => a.href)};
+}
 try {
-  const tab = await browser.newPage();
-  // After a run the game's page shows the run's link.
-  const afterRun = async () => {
-    await tab.goto(origin + '/play/', {waitUntil: 'load'});
-    await tab.evaluate((href) => {
-      const a = document.createElement('a');
-      a.id = 'run-link';
-      a.href = href;
-      a.textContent = 'Link to this run';
-      document.getElementById('after-run').appendChild(a);
-    }, origin + '/play/index.html#run=' + link);
-    await tab.waitForSelector('#board-send', {timeout: 10000});
-  };
-  await afterRun();
-  check(await tab.$eval('#board-name', (e) => e.value) === '', 'no name is filled in the first time');
-  await tab.type('#board-name', 'Tester <3');
-  await tab.click('#board-send-button');
-  await tab.waitForSelector('#board-rank', {timeout: 30000});
-  const rank = await tab.$eval('#board-rank', (e) => [e.textContent, e.getAttribute('href')]);
+  const first = await playedRun();
+  check(first.link.startsWith(origin + '/play/index.html#run='), 'the run\'s link is on the board\'s site: ' +
+        first.link.slice(0, 60));
+  check(await first.tab.$eval('#board-name', (e) => e.value) === '', 'no name is filled in the first time');
+  await first.tab.type('#board-name', 'Tester <3');
+  await first.tab.click('#board-send-button');
+  await first.tab.waitForSelector('#board-rank', {timeout: 60000});
+  const rank = await first.tab.$eval('#board-rank', (e) => [e.textContent, e.getAttribute('href')]);
   check(rank[0] === 'Rank 1' && rank[1] === '/runs/1', 'the run is sent and its rank shown: ' + rank.join(' '));
   const runs = await (await fetch(origin + '/api/boards/all')).json();
   check(runs.entries.length === 1 && runs.entries[0].name === 'Tester <3', 'the board kept it under that name');
+  check(runs.entries[0].total === first.total,
+        `the board ranks it at the total of the game's own score board (${runs.entries[0].total})`);
+  const kept = Buffer.from(await (await fetch(origin + '/api/runs/1')).arrayBuffer());
+  check(kept.toString('base64url') === first.link.split('#run=')[1], 'the board keeps the run\'s bytes');
+  await first.tab.close();
 
-  await afterRun();
-  check(await tab.$eval('#board-name', (e) => e.value) === 'Tester <3', 'the name is remembered');
-  await tab.click('#board-send-button');
-  await tab.waitForSelector('#board-rank', {timeout: 30000});
-  check(await tab.$eval('#board-rank', (e) => e.textContent) === 'Already on the board',
+  const second = await playedRun();
+  check(await second.tab.$eval('#board-name', (e) => e.value) === 'Tester <3', 'the name is remembered');
+  // The first run's link in its place: that run is on the board already.
+  await second.tab.evaluate((href) => { document.getElementById('run-link').href = href; }, first.link);
+  await second.tab.waitForFunction(() => !document.getElementById('board-send-button').disabled, {timeout: 10000});
+  await second.tab.click('#board-send-button');
+  await second.tab.waitForSelector('#board-rank', {timeout: 60000});
+  check(await second.tab.$eval('#board-rank', (e) => e.textContent) === 'Already on the board',
         'the same run again is already on the board');
+  check(second.tab.errors.length === 0, 'no page errors: ' + second.tab.errors.join('; '));
+  await second.tab.close();
 } finally {
   await browser.close();
   board.kill('SIGTERM');

@@ -1,15 +1,19 @@
 // Racing a run in the browser: the page opened at #race= and a run file
 // plays that run's courses with its light trail drawn as a translucent ghost
 // beside the player's, and the race's save and score board are byte for byte
-// those of the same keys on the same course without a ghost. Bytes that are
-// no run are refused with the game's own line, and a normal game is offered.
-//   node race_test.mjs --site DIR [--chromium PATH]
+// those of the same keys on the same course without a ghost; its run file
+// too, which the native replay tool verifies. Bytes that are no run are
+// refused with the game's own line, and a normal game is offered.
+//   node race_test.mjs --site DIR --replay NATIVE_KESTRAVON_REPLAY [--chromium PATH]
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {after, before, test} from 'node:test';
 import * as web from './support.mjs';
 
 const {site, chromium} = web.options();
+const replayArg = process.argv.indexOf('--replay');
+const replay = replayArg >= 0 ? process.argv[replayArg + 1] : null;
+if (!replay || !fs.existsSync(replay)) throw new Error('--replay: the native kestravon-replay is needed');
 let server, browser;
 
 before(async () => {
@@ -75,7 +79,7 @@ const WHOLE = [0, 0, 1200, 600];
 
 // A game in a browser profile of its own (its storage empty), flown with
 // KEYS and closed: the most ghost pixels and trail pixels in its pictures,
-// and the save and score board it kept.
+// and the save, score board and run file it kept.
 async function fly(url) {
   const context = await browser.createBrowserContext();
   try {
@@ -93,8 +97,11 @@ async function fly(url) {
     await web.durable(page);
     const save = await web.stored(page, web.SAVE_NAME);
     const board = await web.stored(page, web.BOARD_NAME);
+    const runs = await web.runNames(page);
+    assert.equal(runs.length, 1, `one run kept: ${runs}`);
+    const run = {name: runs[0], bytes: await web.stored(page, runs[0])};
     assert.deepEqual(page.errors, []);
-    return {ghost, trail, save, board};
+    return {ghost, trail, save, board, run};
   } finally {
     await context.close();
   }
@@ -114,6 +121,12 @@ test('a race shows the raced run\'s ghost beside the player\'s trail, and keeps 
   assert.match(entries[0].stages[0], /^ステージ1:[1-9]/);
   assert.ok(race.save.equals(plain.save), 'the race\'s save differs from the same game\'s without a ghost');
   assert.ok(race.board.equals(plain.board), 'the race\'s score board differs from the same game\'s without a ghost');
+  assert.equal(race.run.name, plain.run.name);
+  assert.ok(race.run.bytes.equals(plain.run.bytes), 'the race\'s run file differs from the same game\'s without a ghost');
+  const {code, verdict, errors} = web.verifyRun(replay, race.run.bytes);
+  assert.equal(code, 0, `the race's run verifies: ${errors}`);
+  assert.equal(verdict.seed, SEED, 'the race is on the raced run\'s courses');
+  assert.equal(verdict.total, entries[0].total, 'the race\'s run total is its board entry\'s');
 });
 
 test('a race of bytes that are no run is refused in the game\'s own line, writes nothing, and offers a normal game', async () => {
@@ -121,11 +134,10 @@ test('a race of bytes that are no run is refused in the game\'s own line, writes
     const context = await browser.createBrowserContext();
     try {
       const page = await web.open(context, raceUrl(bytes));
-      assert.equal(await web.waitForState(page, ['running']), 'failed');
+      assert.equal(await web.waitForState(page, ['running', 'run-refused']), 'run-refused');
       const notice = await page.$eval('#notice', (element) => element.textContent);
       assert.match(notice, /^kestravon: cannot race \/start\/run\.krun: /);
-      const normal = await page.$eval('#normal-game', (link) => link.getAttribute('href'));
-      assert.equal(normal, '/');
+      assert.equal(await page.$eval('#play', (button) => button.textContent), 'Play');
       assert.equal(await web.stored(page, web.SAVE_NAME), null);
       assert.equal(await web.stored(page, web.BOARD_NAME), null);
       assert.deepEqual(page.errors, []);

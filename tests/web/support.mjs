@@ -5,6 +5,7 @@
 // Every wait counts the game's own frames (window.kestravon.frames()), never
 // seconds: Chromium's frame rate here swings with the machine's load. The
 // time limits below only stop a test that would otherwise hang.
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -127,7 +128,7 @@ export async function open(browser, url, {touch = false, clock = null} = {}) {
   if (clock !== null) await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, clock);
   await page.evaluateOnNewDocument(() => {
     const watch = () => {
-      if (window.kestravon && kestravon.state === 'running' && window.Module && Module.pauseMainLoop)
+      if (window.kestravon && ['running', 'watching'].includes(kestravon.state) && window.Module && Module.pauseMainLoop)
         Module.pauseMainLoop();
       else if (!window.kestravon || kestravon.state === 'loading')
         requestAnimationFrame(watch);
@@ -151,9 +152,16 @@ export async function start(browser, url, options = {}) {
 // never leaves by itself (failed, refused, unsupported); returns the state.
 export async function waitForState(page, wanted) {
   const until = [].concat(wanted, 'failed', 'refused', 'unsupported');
-  await page.waitForFunction((w) => window.kestravon && w.includes(kestravon.state),
-                             {timeout: HANG, polling: 50}, until);
-  return page.evaluate(() => kestravon.state);
+  // A page that reloads itself (a new start) loses the wait with its document.
+  for (;;) {
+    try {
+      await page.waitForFunction((w) => window.kestravon && w.includes(kestravon.state),
+                                 {timeout: HANG, polling: 50}, until);
+      return await page.evaluate(() => kestravon.state);
+    } catch (e) {
+      if (!/context was destroyed|navigat/i.test(e.message)) throw e;
+    }
+  }
 }
 
 export const frames = (page) => page.evaluate(() => kestravon.frames());
@@ -168,7 +176,7 @@ export async function runTo(page, n) {
       if (kestravon.frames() >= target) {
         Module.pauseMainLoop();
         resolve(kestravon.frames());
-      } else if (kestravon.state !== 'running') {
+      } else if (kestravon.state !== 'running' && kestravon.state !== 'watching') {
         reject(new Error('the game stopped running (' + kestravon.state + ') at frame ' + kestravon.frames()));
       } else if (performance.now() - started > 20 * 60 * 1000) {
         reject(new Error('no frame ' + target + ' (at ' + kestravon.frames() + ')'));
@@ -410,4 +418,82 @@ export function trailNearHead(pic, back = 40) {
     return n > 0 ? sum / n : NaN;
   };
   return {head, nearY: meanY(head - 12, head - 4), backY: meanY(head - back - 8, head - back)};
+}
+
+// ---- runs
+
+// A short run with real key events: Enter on the title, the countdown, then
+// Space held and let go in turn for `taps` times. The game is held still at
+// the end; returns its frame count.
+export async function playShortRun(page, taps = 4) {
+  await runTo(page, (await frames(page)) + 2);
+  await page.keyboard.down('Enter');
+  await runFor(page, 2);
+  await page.keyboard.up('Enter');
+  await runFor(page, 61 + 181);
+  for (let i = 0; i < taps; ++i) {
+    await page.keyboard.down('Space');
+    await runFor(page, 12);
+    await page.keyboard.up('Space');
+    await runFor(page, 18);
+  }
+  return frames(page);
+}
+
+// Everything the page's origin keeps: localStorage and the record store's
+// IndexedDB, as text, to compare before and after.
+export async function storageSnapshot(page) {
+  return page.evaluate(async () => {
+    const local = {};
+    for (let i = 0; i < localStorage.length; ++i) local[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
+    const databases = indexedDB.databases ? await indexedDB.databases() : [];
+    const disk = {};
+    for (const {name} of databases) {
+      disk[name] = await new Promise((resolve, reject) => {
+        const open = indexedDB.open(name);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const stores = Array.from(db.objectStoreNames);
+          const out = {};
+          if (stores.length === 0) { db.close(); resolve(out); return; }
+          const t = db.transaction(stores, 'readonly');
+          for (const store of stores) {
+            const all = t.objectStore(store).getAll();
+            all.onsuccess = () => {
+              out[store] = all.result.map((e) => JSON.stringify({...e, bytes: e.bytes ? Array.from(e.bytes) : e.bytes}));
+            };
+          }
+          t.oncomplete = () => { db.close(); resolve(out); };
+        };
+      });
+    }
+    return JSON.stringify({local, disk});
+  });
+}
+
+// The stored runs' names, oldest first.
+export const runNames = (page) => page.evaluate(() => KestravonRecords.runNames());
+
+// The native replay tool's verdict on a run file's bytes: {code, verdict}.
+export function verifyRun(replay, bytes) {
+  const folder = temporaryFolder('verify');
+  const file = path.join(folder, 'run.krun');
+  fs.writeFileSync(file, bytes);
+  const done = spawnSync(replay, ['--verify', file], {encoding: 'utf8'});
+  fs.rmSync(folder, {recursive: true, force: true});
+  let verdict = null;
+  try { verdict = JSON.parse(done.stdout); } catch (e) { verdict = null; }
+  return {code: done.status, verdict, errors: done.stderr};
+}
+
+// Pixels that differ between two pictures read back from the page (of 1200 × 600).
+export function differingPixels(a, b) {
+  let n = 0;
+  for (let y = 0; y < 600; y += 2)
+    for (let x = 0; x < 1200; x += 2) {
+      const p = a.pixel(x, y), q = b.pixel(x, y);
+      if (Math.abs(p[0] - q[0]) + Math.abs(p[1] - q[1]) + Math.abs(p[2] - q[2]) > 24) ++n;
+    }
+  return n;
 }

@@ -2,6 +2,10 @@
 // desktop, with the frame called by the browser on each display refresh
 // instead of a loop, and the tab's end (pagehide) as the window's close.
 //
+// The page starts it with the desktop's own arguments: none (a game),
+// --daily (today's course), --watch FILE (a run played back, writing
+// nothing) or --race FILE, with the run's file in the in-memory folder.
+//
 // What the page calls (exported):
 //   kestravon_close()          the session ends: save and score board written, once
 //   kestravon_checkpoint()     the page is hidden: the save and this run's board
@@ -11,19 +15,16 @@
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
 // (and kestravon_bench, kestravon_bench_times: bench_hooks.cpp)
-//
-// What the page starts it with (the desktop's own arguments, a run written by
-// the page into the memory's files beforehand):
-//   --race FILE   a game on the run's courses against its ghost
 #include <emscripten.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/app.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/backends/web/bench_hooks.h"
 #include "platform/backends/web/web_internal.h"
 #include "platform/kit.h"
@@ -32,14 +33,24 @@ namespace {
 
 GameSession session;
 AssetSet assets;
-// How this game was asked for; a race's ghost is drawn after the player's trail.
-GameStart how;
 bool started = false;
 bool closed = false;
 // The score board's length before this run: a checkpoint's entry is cut off
 // again before the next checkpoint or the close writes the run's entry, so a
 // run has exactly one.
 off_t boardBefore = -1;
+
+// This run's keys, kept as a run file at a checkpoint and at the close; a
+// later one replaces the earlier (one run file per run, as one board entry).
+KeptRun keptRun;
+// How this game was asked to play: the day's course, or a race and its ghost.
+GameStart how;
+std::string keptRunName;
+
+// A run watched instead of played: its frames come from watchFrame.
+bool watchAsked = false;
+runs::RunFile watchedRun;
+std::unique_ptr<RunWatch> watching;
 
 off_t boardLength() {
     struct stat status;
@@ -55,17 +66,47 @@ EM_JS(void, kv_game_state, (const char* state), {
     if (typeof Module.gameState === "function") Module.gameState(UTF8ToString(state));
 });
 
+// The page lists the run and shows its link.
+EM_JS(void, kv_run_kept, (const char* name), {
+    if (typeof Module.runKept === "function") Module.runKept(UTF8ToString(name));
+});
+
+// The run's file after the save and the board, so that those come first
+// where the storage is short. This run's earlier file leaves the folder
+// first, so that its name is free again; the store lets it go once the new
+// one is kept.
+void keepThisRun(bool recordsKept) {
+    if (!keptRunName.empty()) (void)unlink(keptRunName.c_str());
+    std::string name;
+    if (!keepRun(session, keptRun, &name, recordsKept) || name.empty()) return;
+    if (!keptRunName.empty() && keptRunName != name) browserkit::forgetRecord(keptRunName.c_str());
+    keptRunName = name;
+    kv_run_kept(name.c_str());
+}
+
 // What a close writes, and a hidden page too: the save (kept in the browser's
 // storage as it is written) and this run's one board entry, which the game
-// appends with its own file code, so it is copied to the storage here.
+// appends with its own file code, so it is copied to the storage here; then this
+// run's file.
 void writeAndStoreRecords() {
     boardBackToStart();
-    writeRecords(session);
-    browserkit::storeScoreBoard();
+    const bool written = writeRecords(session);
+    keepThisRun(browserkit::storeScoreBoard() && written);
+}
+
+void stopWatchingHere(const char* state) {
+    closed = true;
+    emscripten_cancel_main_loop();
+    stopWatching(*watching);
+    kv_game_state(state);
 }
 
 void close() {
     if (!started || closed) return;
+    if (watching) {
+        stopWatchingHere("watch-stopped");
+        return;
+    }
     closed = true;
     benchhooks::attach(nullptr);
     emscripten_cancel_main_loop();
@@ -81,12 +122,12 @@ EM_JS(void, kv_block_hit, (), {
 int livesBefore = 0;
 
 void checkpoint() {
-    if (!started || closed) return;
+    if (!started || closed || watching) return;
     writeAndStoreRecords();
 }
 
 void abandon() {
-    if (!started || closed) return;
+    if (!started || closed || watching) return;
     closed = true;
     benchhooks::attach(nullptr);
     emscripten_cancel_main_loop();
@@ -99,7 +140,7 @@ void frame() {
     if (closed || !browserkit::frameDue()) return;
     const bool timed = benchhooks::beforeFrame();
     const double begin = timed ? emscripten_get_now() : 0.0;
-    const FrameResult result = runFrame(session, assets, nullptr, how.ghost);
+    const FrameResult result = runFrame(session, assets, &keptRun.keys, how.ghost);
     browserkit::frameDone();
     if (session.lives < livesBefore && session.scene == kScenePlay) kv_block_hit();
     livesBefore = session.lives;
@@ -107,24 +148,69 @@ void frame() {
     if (result != FrameResult::Continue) close();
 }
 
-// --race FILE: the run read and checked as the desktop does, and its ghost
-// played now, before the first frame. 1 when the arguments ask for a race
-// and `how` is set for it; 0 when they ask for none; -1 when the race is
-// refused (the player told why).
-int takeRace(int argc, char** argv, GameStart& start) {
-    if (argc < 2 || std::strcmp(argv[1], "--race") != 0) return 0;
-    if (argc != 3) {
-        kit::tellPlayer(("kestravon: unexpected argument '" + std::string(argc < 3 ? "--race" : argv[3]) + "'").c_str());
-        return -1;
+// Watching: up to the watch's speed in frames a refresh (the Right arrow's
+// 4x), as a display refresh runs at most one frame otherwise.
+void watchedFrame() {
+    if (closed || !browserkit::frameDue()) return;
+    bool going = true;
+    for (int n = 0; going && n < pacing::speed(); ++n) {
+        going = watchFrame(*watching);
+        browserkit::frameDone();
     }
-    static runs::RunFile raced;
-    static RaceGhost ghost;
-    if (std::string line; !loadPlayableRun(argv[2], raced, "race", line)) {
+    if (going) return;
+    stopWatchingHere(watching->frames >= watchedRun.result.frames ? "watched" : "watch-stopped");
+}
+
+// The page's arguments: 0 when the game goes on, else the exit code, the
+// player told why.
+int answerArguments(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 1) return 0;
+    if (argc == 2 && first == "--daily") {
+        how.daily = utcDate();
+        return 0;
+    }
+    if (argc == 3 && first == "--watch") {
+        std::string line;
+        watchAsked = loadPlayableRun(argv[2], watchedRun, "watch", line);
+        if (watchAsked) return 0;
         kit::tellPlayer(line.c_str());
-        return -1;
+        kv_game_state("run-refused");
+        return 2;
     }
-    start = raceStart(raced, ghost);
-    return 1;
+    if (argc == 3 && first == "--race") {
+        // The raced run is read and checked as the desktop does, and its
+        // ghost played now, before the first frame.
+        static runs::RunFile raced;
+        static RaceGhost ghost;
+        std::string line;
+        if (loadPlayableRun(argv[2], raced, "race", line)) {
+            how = raceStart(raced, ghost);
+            return 0;
+        }
+        kit::tellPlayer(line.c_str());
+        kv_game_state("run-refused");
+        return 2;
+    }
+    kit::tellPlayer(("kestravon: unexpected argument '" + std::string(argv[argc > 1 ? 1 : 0]) + "'").c_str());
+    kv_game_state("failed");
+    return 2;
+}
+
+int watchMainLoop() {
+    // Watching is not playing: whatever happens, nothing reaches the storage.
+    browserkit::stopWriting();
+    browserkit::watchKeys(true);
+    watching = std::make_unique<RunWatch>(watchedRun);
+    if (startWatching(*watching) != StartResult::Started) {
+        kit::shutdownKit();
+        kv_game_state("failed");
+        return 1;
+    }
+    started = true;
+    kv_game_state("watching");
+    emscripten_set_main_loop(watchedFrame, 0, 0);
+    return 0;
 }
 
 }  // namespace
@@ -148,11 +234,8 @@ EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    if (takeRace(argc, argv, how) < 0) {
-        // Nothing was played: nothing is written.
-        kv_game_state("failed");
-        return 2;
-    }
+    if (const int refused = answerArguments(argc, argv); refused != 0) return refused;
+    if (watchAsked) return watchMainLoop();
     browserkit::restorePlayerFiles();
     boardBefore = boardLength();
     const StartResult start = startUp(session, assets, startFromOf(how));
@@ -163,6 +246,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     started = true;
+    beginKeptRun(keptRun);
+    keptRun.header.daily = how.daily;
     benchhooks::attach(&session);
     kv_game_state("running");
     // Called on every display refresh (0: the browser's own rate); the

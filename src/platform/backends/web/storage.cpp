@@ -1,6 +1,6 @@
 // The player's files in a browser. The game reads and writes them in its
-// working folder (Emscripten's in-memory file system); the save and the score
-// board are handed to the page's record store (records.js), which keeps them
+// working folder (Emscripten's in-memory file system); the save, the score
+// board and the run files (runs/…krun) are handed to the page's record store (records.js), which keeps them
 // in localStorage at once and on disk through IndexedDB soon after, so the
 // tests and the page know when a write has become durable. Screenshots leave
 // as downloads.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "game/game_session.h"
 #include "platform/assets/formats/file_read.h"
 #include "platform/backends/web/web_internal.h"
@@ -47,6 +48,19 @@ EM_JS(std::uint8_t*, kv_load, (const char* name, int* size), {
     return bytes;
 });
 
+EM_JS(void, kv_forget, (const char* name), { KestravonRecords.forget(UTF8ToString(name)); });
+
+// The stored runs' names, one a line (malloc'ed; null when there are none).
+EM_JS(char*, kv_run_names, (), {
+    const names = KestravonRecords.runNames();
+    if (names.length === 0) return 0;
+    const text = names.join("\n");
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+
 EM_JS(void, kv_download, (const char* name, const std::uint8_t* bytes, int size), {
     KestravonRecords.offer(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size), "image/bmp");
 });
@@ -56,11 +70,21 @@ const char* baseName(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
-// The files the browser keeps for the player.
+bool isRunFile(const char* path) {
+    const std::size_t n = std::strlen(path), folder = std::strlen(kRunsFolderName);
+    return n > folder + 6 && std::strncmp(path, kRunsFolderName, folder) == 0 && path[folder] == '/' &&
+           std::strchr(path + folder + 1, '/') == nullptr && std::strcmp(path + n - 5, ".krun") == 0;
+}
+
+// The files the browser keeps for the player, under their names in the
+// store: the save and the board by name, a run as runs/NAME.krun.
 bool keptInStorage(const char* path) {
     const char* name = baseName(path);
-    return std::strcmp(name, kSaveFileName) == 0 || std::strcmp(name, kScoreBoardFileName) == 0;
+    return std::strcmp(name, kSaveFileName) == 0 || std::strcmp(name, kScoreBoardFileName) == 0 ||
+           isRunFile(path);
 }
+
+std::string storedName(const char* path) { return isRunFile(path) ? std::string(path) : baseName(path); }
 
 bool restore(const char* name) {
     int size = 0;
@@ -88,6 +112,17 @@ void restorePlayerFiles() {
             files::replaceWhole(kSaveFileName, first.data(), first.size());
     }
     restore(kScoreBoardFileName);
+    // The runs kept before, so that a new run's name never takes an earlier one's.
+    if (char* names = kv_run_names()) {
+        files::makeFolder(kRunsFolderName);
+        for (char* name = std::strtok(names, "\n"); name != nullptr; name = std::strtok(nullptr, "\n"))
+            if (isRunFile(name)) restore(name);
+        std::free(names);
+    }
+}
+
+void forgetRecord(const char* path) {
+    if (writing && path != nullptr && keptInStorage(path)) kv_forget(storedName(path).c_str());
 }
 
 bool storeScoreBoard() {
@@ -121,7 +156,7 @@ int writeWholeFile(const char* path, const void* bytes, std::size_t byteCount) {
     // and the folder's (this tab's memory) still takes the new bytes, so that
     // the page can hand them to the player as a download.
     if (keptInStorage(path)) {
-        const int kept = writing ? kv_store(baseName(path), static_cast<const std::uint8_t*>(bytes),
+        const int kept = writing ? kv_store(storedName(path).c_str(), static_cast<const std::uint8_t*>(bytes),
                                             static_cast<int>(byteCount))
                                  : -1;
         if (kept != 1) {

@@ -77,9 +77,17 @@ constexpr KeyName kKeys[] = {
     {"ShiftLeft", kit::kKeyLeftShift}, {"ShiftRight", kit::kKeyRightShift}, {"F1", kit::kKeyF1},
 };
 
+// The window's keys while a run is watched: Esc ends it, P pauses, the
+// Right arrow holds 4x.
+constexpr KeyName kWatchingKeys[] = {{"Escape", kit::kKeyEscape}, {"KeyP", 25}, {"ArrowRight", 205}};
+bool watchingKeys = false;
+
 int scanCodeOf(const char* code) {
     for (const KeyName& key : kKeys)
         if (std::strcmp(key.code, code) == 0) return key.scanCode;
+    if (watchingKeys)
+        for (const KeyName& key : kWatchingKeys)
+            if (std::strcmp(key.code, code) == 0) return key.scanCode;
     return -1;
 }
 
@@ -206,6 +214,8 @@ bool frameDue() {
 void frameDone() { glkit::rendererFlush(); }
 
 int framesRun() { return sys().frames; }
+
+void watchKeys(bool on) { watchingKeys = on; }
 
 void holdFromPage(int scanCode, bool down) { hold(scanCode, kByPage, down); }
 

@@ -15,6 +15,9 @@ bool frameDue();
 void frameDone();
 // Frames the game has run since the start (for the page and its tests).
 int framesRun();
+// While a run is watched the window's own keys (Esc, P, the Right arrow)
+// are read too; otherwise they stay the browser's.
+void watchKeys(bool on);
 // Another part of the page holds a key down (buttons beside the picture).
 void holdFromPage(int scanCode, bool down);
 
@@ -25,6 +28,9 @@ void restorePlayerFiles();
 // The score board is appended to by the game's own file code: copies it to
 // the browser's storage. False when the storage refuses it.
 bool storeScoreBoard();
+// A record this run wrote before and has since replaced under another name
+// (a run file whose total grew): the store lets it go.
+void forgetRecord(const char* path);
 // Another tab has taken the game over: this one writes no record any more.
 void stopWriting();
 // A screenshot the game has just written into its folder is handed to the
