@@ -50,8 +50,6 @@ FrameResult runFrame(GameSession& session, const AssetSet& assets, runs::KeyReco
 bool writeRecords(const GameSession& session);
 // Save record, score board, kit shutdown.
 void shutDown(GameSession& session);
-// Every run is kept, as a file in runs/ beside the save.
-inline constexpr const char* kRunsFolderName = "runs";
 struct KeptRun {
     runs::RunHeader header;
     runs::KeyRecorder keys;

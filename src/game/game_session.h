@@ -122,3 +122,5 @@ inline constexpr const char* kSaveFileName = "SD.kestravon";
 // Held locked while a copy of the game runs in the folder; it stays, empty.
 inline constexpr const char* kFolderLockFileName = "SD.kestravon.lock";
 inline constexpr const char* kScoreBoardFileName = "KESTRAVONSCOREBOAD.txt";
+// Every run is kept, as a file in this folder beside the save.
+inline constexpr const char* kRunsFolderName = "runs";

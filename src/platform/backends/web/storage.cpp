@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "game/game_session.h"
 #include "platform/assets/formats/file_read.h"
 #include "platform/backends/web/web_internal.h"
