@@ -37,7 +37,12 @@ constexpr const char* kHelp =
     "\n"
     "Started in a folder that holds its DATA, the game keeps its save (SD.kestravon),\n"
     "score board, screenshots and every run (runs/*.krun) there; otherwise in\n"
+#ifdef _WIN32
+    "the program's own folder, or in %LOCALAPPDATA%\\KESTRAVON where that\n"
+    "folder cannot be written.\n"
+#else
     "$XDG_DATA_HOME/kestravon (~/.local/share/kestravon).\n"
+#endif
     "\n"
     "  --daily           play today's course: the same four courses for every\n"
     "                    player on this day (UTC)\n"

@@ -44,6 +44,8 @@ def parse_args():
     parser.add_argument("--launcher", default="",
                         help="program that starts the game, such as a Windows build's wine-run")
     parser.add_argument("--build", help="the build tree, for the tests that install it")
+    parser.add_argument("--replay", help="the replay tool that verifies runs (default: the build tree's); "
+                                         "a Windows one runs through --launcher")
     return parser.parse_args()
 
 
@@ -302,6 +304,70 @@ def board_entries(folder):
     if not folder.exists(BOARD):
         return 0
     return folder.read(BOARD).count(b"\r\n\r\n-----")
+
+
+def wait_title_shows(game, timeout=20):
+    """Waits for the title picture: the window shows before the first frame
+    (the longer so under Wine), and a key pressed before it is never seen."""
+    def title_shows():
+        try:
+            return game.lit_share() > 0.1
+        except XError:
+            # The window found was not the one that stayed (Wine makes more
+            # than one, or it is not shown yet): look again.
+            game.wait_window()
+            return False
+    wait_for(title_shows, timeout, "the title picture never showed")
+
+
+def verify_run(args, path):
+    """kestravon-replay --verify on the run file at path: (exit code, stdout, stderr)."""
+    tool = args.replay or (os.path.join(args.build, "tools", "kestravon-replay") if args.build else None)
+    check(tool, "--replay or --build is needed: the replay tool verifies the runs")
+    command = (LAUNCHER if tool.endswith(".exe") else []) + [os.path.abspath(tool), "--verify", path]
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def shown_window_titled(game, title, timeout):
+    """The mapped top-level window titled `title` (a message box; the game's
+    own window may exist unshown beside it)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        check(game.process.poll() is None, "the game ended before the player read why")
+        for window in game.display.screen().root.query_tree().children:
+            try:
+                shown = window.get_attributes().map_state == X.IsViewable
+            except XError:
+                continue
+            if shown and game._title_of(window) == title:
+                return window
+        time.sleep(0.2)
+    raise Failure("no window titled %r within %.0f s" % (title, timeout))
+
+
+def refused_start(binary, folder, arguments):
+    """Starts the game with arguments it must refuse before any window:
+    (exit code, the lines the game said on stderr). Linux: with no display at
+    all, so a window could not even be tried. Windows (a launcher): the player
+    is told in a message box, read and closed with Enter, and no game window
+    shows meanwhile."""
+    if not LAUNCHER:
+        environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        done = subprocess.run([os.path.abspath(binary)] + list(arguments), cwd=folder, env=environment,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+        return done.returncode, done.stderr.splitlines()
+    game = Game(binary, folder, keep_stderr=True, arguments=arguments, title="KESTRAVON")
+    try:
+        game.window = shown_window_titled(game, "KESTRAVON", 60)
+        check(game.windows_on_display() == [], "%r: a game window opened" % (arguments,))
+        time.sleep(0.5)
+        game.tap("Return")
+        code = game.wait_exit(30)
+    finally:
+        game.kill()
+    lines = [line for line in game.stderr_text().splitlines() if line.startswith("kestravon")]
+    return code, lines
 
 
 def wait_for(predicate, timeout, message):

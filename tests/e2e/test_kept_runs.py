@@ -3,15 +3,15 @@ camera, a retry, going on), writes its run into runs/ at the close, named
 after the score board entry's time and total; the replay tool, simulating the
 file again without drawing, comes to that same total. Once for a run closed
 by the window, once for a run that finishes by itself; a run closed on the
-title keeps nothing."""
+title keeps nothing. The Windows game, under Wine, keeps its runs the same
+way, and they verify with its own replay tool."""
 
 import json
 import os
 import re
-import subprocess
 import time
 
-from e2e_support import BOARD, Game, WorkFolder, check, run
+from e2e_support import BOARD, Game, WorkFolder, check, run, verify_run, wait_title_shows
 
 NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)-(\d\d)-(\d\d)_(\d+)\.krun$")
 
@@ -35,12 +35,9 @@ def kept_run_verifies(args, folder, name):
           "%s: %s is not dated as the board entry %r" % (name, runs[0], when))
     check(m.group(7) == total, "%s: %s does not carry the board's total %s" % (name, runs[0], total))
 
-    replay = os.path.join(args.build, "tools", "kestravon-replay")
-    done = subprocess.run([replay, "--verify", os.path.join(folder.file("runs"), runs[0])],
-                          capture_output=True, timeout=60)
-    check(done.returncode == 0, "%s: the run does not verify (%d): %s"
-          % (name, done.returncode, done.stderr.decode(errors="replace")))
-    verdict = json.loads(done.stdout)
+    code, out, err = verify_run(args, os.path.join(folder.file("runs"), runs[0]))
+    check(code == 0, "%s: the run does not verify (%d): %s" % (name, code, err))
+    verdict = json.loads(out)
     check("%.0f" % verdict["total"] == total,
           "%s: verified total %r, board total %s" % (name, verdict["total"], total))
     check(verdict["daily"] is None and verdict["frames"] > 0, "%s: verdict %r" % (name, verdict))
@@ -52,7 +49,7 @@ def closed_in_play(args):
     game = Game(args.game, folder.path)
     try:
         game.wait_window()
-        time.sleep(0.5)
+        wait_title_shows(game)
         game.tap("Return")
         time.sleep(4.5)              # the title's start and the countdown
         for i in range(6):
@@ -79,7 +76,7 @@ def finished(args):
     game = Game(args.game, folder.path)
     try:
         game.wait_window()
-        time.sleep(0.5)
+        wait_title_shows(game)
         game.tap("Return")
         deadline = time.time() + 180
         while game.process.poll() is None and time.time() < deadline:
@@ -99,7 +96,7 @@ def closed_on_title(args):
     game = Game(args.game, folder.path)
     try:
         game.wait_window()
-        time.sleep(0.5)
+        wait_title_shows(game)
         game.close()
         check(game.wait_exit() == 0, "title: exit code %s" % game.process.returncode)
         check(folder.exists(BOARD), "title: no score board entry")
@@ -110,7 +107,7 @@ def closed_on_title(args):
 
 
 def test(args):
-    check(args.build, "--build is needed: the replay tool verifies the runs")
+    check(args.build or args.replay, "--build or --replay is needed: the replay tool verifies the runs")
     closed_in_play(args)
     finished(args)
     closed_on_title(args)

@@ -5,16 +5,16 @@ top line: a screenshot shows the ghost's pale, see-through ribbon up
 beside the player's own (pixels of its colour mixed with what is behind
 them), which pictures of the raced run watched, with no ghost, do not show. The race is
 kept as a run of its own on the raced run's courses, which verifies, and the
-game exits cleanly. A file that is no run is refused as --watch refuses it."""
+game exits cleanly. A file that is no run is refused as --watch refuses it.
+The Windows game, under Wine, races the same way."""
 
 import json
 import os
 import shutil
-import subprocess
 import time
 
-from e2e_support import (SAVE, Game, WorkFolder, bmp_pixels, check, run, wait_for, window_shows_play_hud,
-                          write_save)
+from e2e_support import (SAVE, Game, WorkFolder, bmp_pixels, check, refused_start, run, verify_run, wait_for,
+                          wait_title_shows, window_shows_play_hud, write_save)
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "golden")
 RACED = "four_stage_clear.krun"
@@ -48,7 +48,7 @@ def pictures(args, arguments, folder):
                 title=None if racing else "KESTRAVON watching the run of 2027-01-01T18:30:05")
     try:
         game.wait_window()
-        time.sleep(0.5)
+        wait_title_shows(game)
         # Held for many frames, so a busy machine's frame still sees it.
         game.tap("Return", hold=0.6)
         wait_for(lambda: window_shows_play_hud(game), 20, "%r: the play scene never showed" % arguments)
@@ -91,13 +91,11 @@ def races_the_golden_run(args):
 
         runs = os.listdir(folder.file("runs")) if folder.exists("runs") else []
         check(len(runs) == 1, "runs/ holds %r, not the race's one run" % runs)
-        replay = os.path.join(args.build, "tools", "kestravon-replay")
-        done = subprocess.run([replay, "--verify", os.path.join(folder.file("runs"), runs[0])],
-                              capture_output=True, timeout=60)
-        check(done.returncode == 0, "the race's run does not verify (%d): %s"
-              % (done.returncode, done.stderr.decode(errors="replace")))
-        raced = subprocess.run([replay, "--verify", folder.file(RACED)], capture_output=True, timeout=60)
-        verdict, raced_verdict = json.loads(done.stdout), json.loads(raced.stdout)
+        code, out, err = verify_run(args, os.path.join(folder.file("runs"), runs[0]))
+        check(code == 0, "the race's run does not verify (%d): %s" % (code, err))
+        raced_code, raced_out, _ = verify_run(args, folder.file(RACED))
+        check(raced_code == 0, "the raced run does not verify (%d)" % raced_code)
+        verdict, raced_verdict = json.loads(out), json.loads(raced_out)
         check(verdict["seed"] == raced_verdict["seed"],
               "the race ran on seed %r, the raced run on %r" % (verdict["seed"], raced_verdict["seed"]))
         check(verdict["total"] < raced_verdict["total"], "the player's short flight scored %r" % verdict["total"])
@@ -115,17 +113,14 @@ def races_the_golden_run(args):
 
 def refused(args):
     folder = WorkFolder(args.data)
-    environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
     try:
         with open(folder.file("notes.krun"), "wb") as f:
             f.write(b"not a run at all")
         for name, said in (("notes.krun", "not a run file"), ("missing.krun", "cannot open")):
-            done = subprocess.run([os.path.abspath(args.game), "--race", name], cwd=folder.path,
-                                  env=environment, capture_output=True, text=True, timeout=20)
-            check(done.returncode == 2, "--race %s: exit code %d" % (name, done.returncode))
-            lines = done.stderr.splitlines()
+            code, lines = refused_start(args.game, folder.path, ["--race", name])
+            check(code == 2, "--race %s: exit code %d" % (name, code))
             check(len(lines) == 1 and "cannot race" in lines[0] and said in lines[0] and name in lines[0],
-                  "--race %s said %r" % (name, done.stderr))
+                  "--race %s said %r" % (name, lines))
         check(sorted(os.listdir(folder.path)) == ["DATA", "notes.krun"], "a refused race wrote files")
     finally:
         folder.remove()

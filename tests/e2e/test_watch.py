@@ -3,16 +3,16 @@ named after the run, plays it back to its end and exits 0 by itself, and the
 folder is left exactly as it was: no save, no board, no run kept, no lock.
 Esc ends it early; P pauses it; the Right arrow holds 4x. A file that is no
 run of these rules is refused in one line with exit code 2, before any
-window."""
+window (on Windows, where a program opened from Explorer has no terminal,
+in a message box too). The Windows game, under Wine, watches the same way."""
 
 import os
 import shutil
 import struct
-import subprocess
 import time
 import zlib
 
-from e2e_support import SAVE, Game, WorkFolder, check, listing, run, write_save
+from e2e_support import SAVE, Game, WorkFolder, check, listing, refused_start, run, wait_title_shows, write_save
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "golden")
 # The golden runs start at 2027-01-01 18:30:05.
@@ -38,7 +38,8 @@ def plays_to_the_end(args):
     try:
         game.wait_window()
         started = time.time()
-        game.tap("F1")          # the watcher's own picture is taken
+        wait_title_shows(game)
+        game.tap("F1", hold=0.6)   # the watcher's own picture is taken
         code = game.wait_exit(timeout=90)
         took = time.time() - started
         check(code == 0, "to the end: exit code %s" % code)
@@ -72,6 +73,7 @@ def watched(args, name, arguments, keys):
 def window_keys(args):
     # failed_stage.krun is 1656 frames: 27.6 s at the normal pace.
     def pause(game):
+        wait_title_shows(game)
         game.tap("p")
         time.sleep(8.0)
         game.tap("p")
@@ -84,6 +86,7 @@ def window_keys(args):
 
     # The daily run is 7000 frames (117 s): Esc ends it at once.
     def escape(game):
+        wait_title_shows(game)
         time.sleep(2.0)
         game.tap("Escape")
     took = watched(args, "daily.krun", ["daily.krun"], escape)
@@ -104,7 +107,6 @@ def refused(args):
              ("damaged.krun", bytes(damaged), "damaged"),
              ("other.krun", bytes(other), "rules version 7; this game plays rules version 1"),
              ("missing.krun", None, "cannot open")]
-    environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
     try:
         for name, data, said in cases:
             if data is not None:
@@ -112,12 +114,10 @@ def refused(args):
                     f.write(data)
             before = listing(folder.path)
             for arguments in (["--watch", name], [name]):
-                done = subprocess.run([os.path.abspath(args.game)] + arguments, cwd=folder.path,
-                                      env=environment, capture_output=True, text=True, timeout=20)
-                check(done.returncode == 2, "%r: exit code %d" % (arguments, done.returncode))
-                lines = done.stderr.splitlines()
+                code, lines = refused_start(args.game, folder.path, arguments)
+                check(code == 2, "%r: exit code %d" % (arguments, code))
                 check(len(lines) == 1 and said in lines[0] and name in lines[0],
-                      "%r said %r" % (arguments, done.stderr))
+                      "%r said %r" % (arguments, lines))
                 check(listing(folder.path) == before, "%r changed the folder" % arguments)
     finally:
         folder.remove()
