@@ -10,13 +10,21 @@
 //   kestravon_playing()        1 while a stage is played (the page keeps the screen on)
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
+//   kestravon_sound_done(i, ok) the page's late sound i (Module.soundsComing)
+//                              is in the file system now (ok 0: it will not come)
+//   kestravon_music_state()    the music's first voice in the audio output:
+//                              -1 none (not arrived), 0 still, 1 waiting for
+//                              the first key or tap, 2 sounding
 // (and kestravon_bench, kestravon_bench_times: bench_hooks.cpp)
 #include <emscripten.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "app/app.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/backends/web/bench_hooks.h"
 #include "platform/backends/web/web_internal.h"
 #include "platform/kit.h"
@@ -114,6 +122,16 @@ EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return browserkit::framesRun(); }
 
 EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
     browserkit::holdFromPage(scanCode, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void kestravon_sound_done(int index, int arrived) {
+    if (started && !closed) browserkit::lateSoundDone(index, arrived != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int kestravon_music_state() {
+    std::vector<int> voices;
+    if (!started || closed || !audio::soundVoices(assets.musicSound, voices) || voices.empty()) return -1;
+    return browserkit::voiceState(voices[0]);
 }
 
 }  // extern "C"

@@ -269,6 +269,7 @@ int initKit() {
     s.running = true;
     windowrequest::setKitRunning(true);
     audio::bankOpen();
+    browserkit::announceLateSounds();
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     s.random.seed(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));

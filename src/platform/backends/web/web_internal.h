@@ -35,5 +35,14 @@ void offerPicture(const char* fileName);
 // After a key or a tap the browser lets sound play: starts the looped sounds
 // asked for before then.
 void audioUnlockCheck();
+// The sounds the page still fetches while the game starts (Module.soundsComing,
+// paths as the game names them), announced to the sound bank before its loads.
+void announceLateSounds();
+// The page's sound number `index` of those has arrived in the file system
+// (or, `arrived` false, will not come).
+void lateSoundDone(int index, bool arrived);
+// What the output does with a voice: -1 no such voice, 0 still, 1 waiting
+// for the first key or tap to start its loop, 2 sounding.
+int voiceState(int voice);
 
 }  // namespace browserkit
