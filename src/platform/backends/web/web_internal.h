@@ -4,6 +4,8 @@
 // (audio_output.cpp).
 #pragma once
 
+#include <string>
+
 namespace browserkit {
 
 // system.cpp
@@ -30,6 +32,12 @@ void stopWriting();
 // A screenshot the game has just written into its folder is handed to the
 // browser as a download, then removed from the folder.
 void offerPicture(const char* fileName);
+
+// The WebGL context was lost: the frames stop where they are, keys let go.
+void pictureLost();
+// It was given back: the renderer makes its objects again and the frames go
+// on. False (`why` saying so) when it cannot.
+bool pictureBack(std::string& why);
 
 // audio_output.cpp
 // After a key or a tap the browser lets sound play: starts the looped sounds
