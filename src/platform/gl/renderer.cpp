@@ -160,6 +160,9 @@ bool rendererRestore(std::string& why) {
     g.nearestSampler = g.linearSampler = 0;
     g.pictureFbo = g.pictureColour = g.pictureDepth = 0;
     textForgetTextures();
+    // The new context may hand out the same names again: what the cache says
+    // is bound means nothing now.
+    g.state = GlState{};
     if (!makeObjects(why)) return false;
 
     for (GpuModel& model : g.models) {
