@@ -219,6 +219,81 @@ TEST_F(KitSound, ShutdownReleasesEverySound) {
     EXPECT_EQ(channelsOf(again), (std::vector<int>{0, 1, 2}));
 }
 
+// A sound that arrives after the game started (the browser's music): good
+// handles at once, silent meanwhile, the loop asked for meanwhile started
+// when it comes, a single play asked for meanwhile dropped.
+TEST_F(KitSound, ASoundThatArrivesLaterStartsItsLoopOnly) {
+    const std::string musicPath = dir_ + "/late_music.wav", hitPath = dir_ + "/late_hit.wav";
+    audio::soundComesLater(musicPath.c_str());
+    audio::soundComesLater(hitPath.c_str());
+    const int music = kit::loadSound(musicPath.c_str(), 3, -1);
+    const int hit = kit::loadSound(hitPath.c_str(), 3, -1);
+    ASSERT_GE(music, 0x30000);
+    ASSERT_GE(hit, 0x30000);
+    EXPECT_EQ(kit::loadSound((dir_ + "/never_announced.wav").c_str(), 3, -1), -1);
+    EXPECT_TRUE(audio::soundWaiting(musicPath.c_str()));
+    EXPECT_EQ(channelsOf(music), (std::vector<int>{-1, -1, -1}));
+
+    ASSERT_EQ(kit::setSoundVolume(music, 200), 0);
+    ASSERT_EQ(kit::playSound(music, kit::kPlayLoop, 1), 0);
+    ASSERT_EQ(kit::playSound(hit, kit::kPlayOnce, 1), 0);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+
+    ASSERT_FALSE(writeTone(musicPath, 0.05).empty());
+    ASSERT_FALSE(writeTone(hitPath, 2.0).empty());
+    ASSERT_TRUE(audio::soundArrived(musicPath.c_str()));
+    ASSERT_TRUE(audio::soundArrived(hitPath.c_str()));
+    EXPECT_FALSE(audio::soundWaiting(musicPath.c_str()));
+
+    const std::vector<int> musicChannels = channelsOf(music), hitChannels = channelsOf(hit);
+    ASSERT_EQ(musicChannels.size(), 3u);
+    for (int ch : musicChannels) ASSERT_GE(ch, 0);
+    // Only the first buffer was asked to loop; a 50 ms sound still sounds
+    // after 200 ms only when it loops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Mix_Playing(musicChannels[0]));
+    EXPECT_FALSE(Mix_Playing(musicChannels[1]));
+    EXPECT_EQ(Mix_Volume(musicChannels[0], -1), 100) << "the volume set meanwhile is kept";
+    for (int ch : hitChannels) EXPECT_FALSE(Mix_Playing(ch)) << "a late single play sounded";
+
+    // From now on it plays as any other sound, on the next buffer in turn
+    // (the dropped play took the first).
+    ASSERT_EQ(kit::playSound(hit, kit::kPlayOnce, 1), 0);
+    EXPECT_TRUE(Mix_Playing(hitChannels[1]));
+    std::remove(musicPath.c_str());
+    std::remove(hitPath.c_str());
+}
+
+TEST_F(KitSound, ASoundThatNeverArrivesStaysSilentAndHarmless) {
+    const std::string lost = dir_ + "/lost.wav", broken = dir_ + "/garbage.wav";
+    audio::soundComesLater(lost.c_str());
+    audio::soundComesLater(broken.c_str());
+    const int a = kit::loadSound(lost.c_str(), 3, -1);
+    const int b = kit::loadSound(broken.c_str(), 3, -1);
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    ASSERT_EQ(kit::playSound(a, kit::kPlayLoop, 1), 0);
+    ASSERT_EQ(kit::playSound(b, kit::kPlayLoop, 1), 0);
+
+    audio::soundLost(lost.c_str());
+    // A file that comes but is no sound counts as lost, not as a crash.
+    FILE* f = std::fopen(broken.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this is not a wave file at all", f);
+    std::fclose(f);
+    EXPECT_FALSE(audio::soundArrived(broken.c_str()));
+    for (int sound : {a, b}) {
+        EXPECT_EQ(kit::playSound(sound, kit::kPlayLoop, 1), 0);
+        EXPECT_EQ(kit::setSoundVolume(sound, 100), 0);
+        EXPECT_EQ(channelsOf(sound), (std::vector<int>{-1, -1, -1}));
+    }
+    EXPECT_FALSE(audio::soundWaiting(lost.c_str()));
+    EXPECT_FALSE(audio::soundWaiting(broken.c_str()));
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    // Once lost, the name no longer loads as a sound to come.
+    EXPECT_EQ(kit::loadSound(lost.c_str(), 3, -1), -1);
+}
+
 }  // namespace
 
 // What the mixer sends to the device, caught with SDL's disk driver: a played

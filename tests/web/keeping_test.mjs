@@ -304,15 +304,80 @@ test('a site whose data cannot be downloaded, or a page opened from a file, says
   }
 });
 
-test('a lost picture writes the records and says so; the game starts again when the picture comes back', async () => {
+// The canvas's own WebGL context, to take away and give back as a browser does.
+const pictureLoss = (page) => page.evaluate(() => {
+  window.pictureLoss = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+});
+
+// Brightness over the picture, and how many of its pixels are neither black nor white.
+function shown(pic) {
+  let sum = 0, coloured = 0;
+  for (let y = 0; y < 600; y += 4)
+    for (let x = 0; x < 1200; x += 4) {
+      const [r, g, b] = pic.pixel(x, y);
+      sum += r + g + b;
+      if (r + g + b > 60 && !web.isWhite([r, g, b])) ++coloured;
+    }
+  return {mean: sum / (3 * 150 * 300), coloured};
+}
+
+test('a lost picture comes back in place: the run goes on where it was, nothing reloaded', async () => {
+  const browser = await web.launch(chromium, {profile: folder('profile')});
+  try {
+    const page = await web.start(browser, server.url);
+    await page.evaluate(() => { window.sameDocument = true; });
+    await tapEnter(page);
+    await web.runFor(page, 240);   // the stage under way, its blocks on screen
+    const before = shown(await web.picture(page));
+    const playing = await page.evaluate(() => Module._kestravon_playing());
+    assert.equal(playing, 1);
+
+    await pictureLoss(page);
+    await page.evaluate(() => pictureLoss.loseContext());
+    await page.waitForFunction(() => kestravon.pictureLost, {polling: 20, timeout: 60000});
+    // The game waits while the picture is gone: no frames, still running,
+    // its records written as at a hide.
+    const stoodAt = await web.frames(page);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    assert.equal(await web.frames(page), stoodAt);
+    assert.equal(await page.evaluate(() => kestravon.state), 'running');
+    await web.durable(page);
+    assert.equal((await records(page)).entries.length, 1, 'the run so far is not on the board');
+
+    await page.evaluate(() => pictureLoss.restoreContext());
+    await page.waitForFunction(() => !kestravon.pictureLost, {polling: 20, timeout: 60000});
+    assert.ok(await web.runFor(page, 30) >= stoodAt + 30);
+    const afterPicture = await web.picture(page);
+    const after = shown(afterPicture);
+    assert.ok(web.count(afterPicture, [250, 0, 300, 22], web.isYellow) > 20, 'the HUD\'s text did not come back');
+    assert.ok(after.mean > 0.5 * before.mean && after.coloured > 0.5 * before.coloured,
+              `the picture did not come back: ${JSON.stringify({before, after})}`);
+    assert.equal(await page.evaluate(() => kestravon.state), 'running');
+    assert.equal(await page.evaluate(() => Module._kestravon_playing()), 1, 'the run was lost');
+    assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was reloaded');
+    assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation')[0].type), 'navigate');
+
+    // The run ends as any other: one entry for it on the board.
+    await web.runFor(page, 600);
+    await page.evaluate(() => Module._kestravon_close());
+    await web.durable(page);
+    const kept = await records(page);
+    assert.equal(kept.save.playCount, 1);
+    assert.ok(kept.save.stageHighScore[0] > 0);
+    assert.equal(kept.entries.length, 1);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a picture that does not come back ends the session with its records, and says so', async () => {
   const browser = await web.launch(chromium, {profile: folder('profile')});
   try {
     const page = await web.start(browser, server.url);
     await playStage(page);
-    await page.evaluate(() => {
-      window.pictureLoss = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
-      pictureLoss.loseContext();
-    });
+    await pictureLoss(page);
+    await page.evaluate(() => pictureLoss.loseContext());
     assert.equal(await web.waitForState(page, 'closed'), 'closed');
     assert.match(await text(page, 'notice'), /picture away .* Your save and score board are kept in this browser/);
     await web.durable(page);
@@ -321,6 +386,7 @@ test('a lost picture writes the records and says so; the game starts again when 
     assert.ok(kept.save.stageHighScore[0] > 0);
     assert.equal(kept.entries.length, 1);
 
+    // Given back after all: the game starts again.
     const navigated = page.waitForNavigation({timeout: 60000});
     await page.evaluate(() => pictureLoss.restoreContext());
     await navigated;

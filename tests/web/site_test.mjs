@@ -59,6 +59,80 @@ test('at most 2.5 MB travel before the title, on a phone\'s line', async () => {
   }
 });
 
+test('the title shows before the music has come; the music plays once it is there', async () => {
+  const own = await web.serve(site);
+  const browser = await web.launch(chromium, {profile: folder('profile')});
+  try {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    await page.setViewport({width: 1280, height: 960});
+    // The music's answer is held back until the title has been seen.
+    const held = [];
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.endsWith('/reflectable.opus')) held.push(request);
+      else request.continue();
+    });
+    await page.goto(own.url);
+    // A page that waits for the music never leaves 'loading': bounded here.
+    await page.waitForFunction(() => window.kestravon && kestravon.state !== 'loading', {polling: 50, timeout: 120000});
+    assert.equal(await page.evaluate(() => kestravon.state), 'running');
+    await web.runTo(page, 150);
+    const logo = web.count(await web.picture(page), [250, 240, 950, 330], web.isWhite);
+    assert.ok(logo > 3000, `white in the logo's band: ${logo}`);
+    assert.equal(held.length, 1, 'the music was not asked for');
+    assert.equal(await page.evaluate(() => kestravon.sounds['DATA/reflectable.wav']), 'coming');
+    assert.equal(await page.evaluate(() => kestravon.musicState()), -1);
+
+    await held[0].continue();
+    await page.waitForFunction(() => kestravon.sounds['DATA/reflectable.wav'] !== 'coming',
+                               {polling: 50, timeout: 120000});
+    assert.equal(await page.evaluate(() => kestravon.sounds['DATA/reflectable.wav']), 'arrived');
+    // Started at once, or (without a key or tap yet) waiting for the first.
+    assert.ok([1, 2].includes(await page.evaluate(() => kestravon.musicState())));
+    await page.mouse.click(640, 40);   // beside the picture and its buttons
+    let state = -1;
+    for (let i = 0; i < 60 && state !== 2; ++i) {
+      await web.runFor(page, 5);
+      state = await page.evaluate(() => kestravon.musicState());
+    }
+    assert.equal(state, 2, 'the music does not sound after a tap');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+    own.close();
+  }
+});
+
+test('a sound that never comes is told once, and the game plays on', async () => {
+  const own = await web.serve(site);
+  const browser = await web.launch(chromium, {profile: folder('profile')});
+  try {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.endsWith('/reflectable.opus')) request.respond({status: 404, body: ''});
+      else request.continue();
+    });
+    await page.goto(own.url);
+    assert.equal(await web.waitForState(page, 'running'), 'running');
+    await page.waitForFunction(() => kestravon.sounds['DATA/reflectable.wav'] === 'lost',
+                               {polling: 50, timeout: 120000});
+    await web.runFor(page, 60);
+    assert.equal(await page.evaluate(() => kestravon.state), 'running');
+    assert.equal(await page.evaluate(() => kestravon.musicState()), -1);
+    const told = await page.$eval('#message', (m) => m.textContent);
+    assert.equal(told.split('DATA/reflectable.wav').length - 1, 1, told);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+    own.close();
+  }
+});
+
 // A 16-bit WAV's samples per channel.
 function samples(bytes) {
   let at = 12, channels = 0, rate = 0, pcm = null;
@@ -92,6 +166,8 @@ test('the decoded music has the WAV\'s length and level, and loops without a cli
   const browser = await web.launch(chromium, {profile: folder('profile')});
   try {
     const page = await web.start(browser, server.url);
+    await page.waitForFunction(() => Object.values(kestravon.sounds).every((s) => s === 'arrived'),
+                               {polling: 50, timeout: 120000});
     const list = await page.evaluate(async () => (await fetch('sounds.json')).json());
     assert.ok(list.some((sound) => sound.wav === 'DATA/reflectable.wav'), 'the music does not travel compressed');
     for (const sound of list) {

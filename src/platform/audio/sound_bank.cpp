@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/assets/asset_folder.h"
@@ -27,12 +28,16 @@ struct Sound {
     std::vector<int> voices;           // one per buffer; -1 where the output has none
     int nextBuffer = 0;
     float gain = 1.0f;
+    // Still to come: its file's path, and the buffers asked to loop meanwhile.
+    std::string waitsFor;
+    std::vector<bool> loopWhenThere;
 };
 
 struct Bank {
     bool open = false;
     bool audible = false;
     std::vector<Sound> sounds;
+    std::vector<std::string> comingLater;   // announced, not arrived yet
 };
 
 Bank& bank() {
@@ -48,6 +53,16 @@ Sound* soundFor(int handle) {
     return index < b.sounds.size() ? &b.sounds[index] : nullptr;
 }
 
+bool comesLater(const Bank& b, const char* path) {
+    return std::find(b.comingLater.begin(), b.comingLater.end(), path) != b.comingLater.end();
+}
+
+void tellLost(const char* path) {
+    const std::string line = std::string("kestravon: the sound ") + path +
+                             " did not come; the game plays on without it";
+    kit::tellPlayer(line.c_str());
+}
+
 }  // namespace
 
 namespace audio {
@@ -56,6 +71,7 @@ void bankOpen() {
     Bank& b = bank();
     if (b.open) return;
     b.sounds.clear();
+    b.comingLater.clear();
     // Without a device the game runs the same, only silent.
     b.audible = outputOpen();
     b.open = true;
@@ -67,6 +83,7 @@ void bankClose() {
     if (b.audible) outputClose();
     b.sounds.clear();
     b.sounds.shrink_to_fit();
+    b.comingLater.clear();
     b.open = false;
     b.audible = false;
 }
@@ -76,6 +93,58 @@ bool soundVoices(int sound, std::vector<int>& voices) {
     if (s == nullptr) return false;
     voices = s->voices;
     return true;
+}
+
+void soundComesLater(const char* path) {
+    Bank& b = bank();
+    if (!b.open || path == nullptr) return;
+    if (std::find(b.comingLater.begin(), b.comingLater.end(), path) == b.comingLater.end())
+        b.comingLater.emplace_back(path);
+}
+
+bool soundWaiting(const char* path) {
+    const Bank& b = bank();
+    if (!b.open || path == nullptr) return false;
+    return std::any_of(b.sounds.begin(), b.sounds.end(), [&](const Sound& s) { return s.waitsFor == path; });
+}
+
+bool soundArrived(const char* path) {
+    Bank& b = bank();
+    if (!b.open || path == nullptr) return false;
+    b.comingLater.erase(std::remove(b.comingLater.begin(), b.comingLater.end(), path), b.comingLater.end());
+    bool read = true;
+    for (Sound& s : b.sounds) {
+        if (s.waitsFor != path) continue;
+        s.waitsFor.clear();
+        if (!read || !loadWavFile(assetPath(path).c_str(), *s.pcm)) {
+            if (read) tellLost(path);
+            read = false;
+            continue;
+        }
+        for (std::size_t i = 0; i < s.voices.size(); ++i) {
+            if (!b.audible) break;
+            s.voices[i] = audio::createVoice(*s.pcm);
+            if (s.voices[i] < 0) continue;
+            audio::setVoiceGain(s.voices[i], s.gain);
+            if (s.loopWhenThere[i]) audio::startVoice(s.voices[i], true);
+        }
+        s.loopWhenThere.clear();
+    }
+    return read;
+}
+
+void soundLost(const char* path) {
+    Bank& b = bank();
+    if (!b.open || path == nullptr) return;
+    b.comingLater.erase(std::remove(b.comingLater.begin(), b.comingLater.end(), path), b.comingLater.end());
+    bool told = false;
+    for (Sound& s : b.sounds) {
+        if (s.waitsFor != path) continue;
+        s.waitsFor.clear();
+        s.loopWhenThere.clear();
+        if (!told) tellLost(path);
+        told = true;
+    }
 }
 
 }  // namespace audio
@@ -90,8 +159,15 @@ int loadSound(const char* path, int bufferCount, int /*handle*/) {
     if (b.sounds.size() >= static_cast<std::size_t>(kSoundHandleSpan)) return -1;
     Sound sound;
     sound.pcm = std::make_unique<audio::Pcm>();
-    if (!prefetch::takeSound(path, *sound.pcm) && !loadWavFile(assetPath(path).c_str(), *sound.pcm)) return -1;
     const int buffers = std::clamp(bufferCount, 1, kMaxBuffers);
+    if (!prefetch::takeSound(path, *sound.pcm) && !loadWavFile(assetPath(path).c_str(), *sound.pcm)) {
+        if (!comesLater(b, path)) return -1;
+        sound.waitsFor = path;
+        sound.voices.assign(static_cast<std::size_t>(buffers), -1);
+        sound.loopWhenThere.assign(static_cast<std::size_t>(buffers), false);
+        b.sounds.push_back(std::move(sound));
+        return kSoundHandleBase + static_cast<int>(b.sounds.size() - 1);
+    }
     for (int i = 0; i < buffers; ++i) {
         const int voice = b.audible ? audio::createVoice(*sound.pcm) : -1;
         sound.voices.push_back(voice);
@@ -106,8 +182,16 @@ int playSound(int sound, int playType, int fromStart) {
     if (s == nullptr) return -1;
     if (playType != kPlayOnce && playType != kPlayLoop) return -1;
 
-    const int voice = s->voices[static_cast<std::size_t>(s->nextBuffer)];
+    const auto buffer = static_cast<std::size_t>(s->nextBuffer);
+    const int voice = s->voices[buffer];
     s->nextBuffer = (s->nextBuffer + 1) % static_cast<int>(s->voices.size());
+    if (!s->waitsFor.empty()) {
+        // A loop starts when the sound arrives; a single play would come late.
+        // From the start, the play replaces a loop asked for before it.
+        if (playType == kPlayLoop) s->loopWhenThere[buffer] = true;
+        else if (fromStart) s->loopWhenThere[buffer] = false;
+        return 0;
+    }
     if (voice < 0) return 0;   // silent
 
     // Without the from-start flag a buffer that is still sounding carries on.

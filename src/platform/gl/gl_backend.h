@@ -43,6 +43,14 @@ bool rendererReady();
 // nullptr: nobody is told.
 void onPictureSaved(void (*saved)(const char* fileName));
 
+// After the context was lost and given back (a browser's WebGL), with it
+// current again: every program, buffer, vertex array, sampler and texture is
+// made anew (models and images read again from their files, text from the
+// glyphs in memory), the state cache starts afresh, and the drawing state
+// (camera, blending, handles) stays as it was. False, `why` saying so, when
+// something cannot be made: the renderer is then of no use until shut down.
+bool rendererRestore(std::string& why);
+
 // Draws whatever is still held back (before a read-back or a swap).
 void rendererFlush();
 // Right before the backend swaps buffers: flushes, then puts the game picture

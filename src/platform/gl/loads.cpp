@@ -24,6 +24,7 @@ int loadModel(const char* path) {
             glkit::releaseModel(model);
             return -1;
         }
+        model.path = path;
         g.models.push_back(std::move(model));
     } catch (const std::bad_alloc&) {
         return -1;
@@ -41,7 +42,7 @@ int loadImage(const char* path, int) {
     glkit::flushPrims();
     const GLuint texture = glkit::makeTexture(image.width, image.height, image.pixels.data(), GL_LINEAR);
     if (!texture) return -1;
-    g.images.push_back(glkit::GpuImage{texture, image.width, image.height});
+    g.images.push_back(glkit::GpuImage{texture, image.width, image.height, path});
     return glkit::kImageHandleBase + static_cast<int>(g.images.size()) - 1;
 }
 

@@ -13,9 +13,13 @@
 // Models are opaque and depth-tested, so the order among them does not
 // matter; everything else keeps the order of the calls.
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/assets/asset_folder.h"
+#include "platform/assets/formats/image_decode.h"
+#include "platform/assets/formats/model_arrange.h"
 #include "platform/core/later_work.h"
 #include "platform/gl/renderer_internal.h"
 
@@ -36,18 +40,13 @@ GLuint makeSampler(GLint filter) {
     return sampler;
 }
 
-}  // namespace
-
-bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
-    if (g.ready) return true;
-    if (!loadGlFunctions(load, why)) return false;
+// The programs, the streams and their vertex arrays, the samplers and the
+// state no draw changes: at the start, and again for a context given back.
+bool makeObjects(std::string& why) {
     g.primProgram = linkProgram(kPrimVertexShader, kPrimFragmentShader, why);
     g.plainProgram = linkProgram(kPrimVertexShader, kPlainFragmentShader, why);
     g.modelProgram = linkProgram(kModelVertexShader, kModelFragmentShader, why);
-    if (!g.primProgram || !g.plainProgram || !g.modelProgram) {
-        rendererShutdown();
-        return false;
-    }
+    if (!g.primProgram || !g.plainProgram || !g.modelProgram) return false;
     g.uPrimMatrix = glGetUniformLocation(g.primProgram, "uMatrix");
     g.uPrimTextureAlpha = glGetUniformLocation(g.primProgram, "uTextureAlpha");
     g.uPrimAlphaScale = glGetUniformLocation(g.primProgram, "uAlphaScale");
@@ -59,13 +58,6 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     glUniformBlockBinding(g.modelProgram, glGetUniformBlockIndex(g.modelProgram, "Materials"), 0);
     glUseProgram(g.primProgram);
     glUniform1i(g.uPrimTexture, 0);
-
-    // Screen pixels (origin top-left, y down) to clip space.
-    g.screenMatrix = glmath::identity();
-    g.screenMatrix.m[0] = 2.0f / kScreenWidth;
-    g.screenMatrix.m[5] = -2.0f / kScreenHeight;
-    g.screenMatrix.m[12] = -1.0f;
-    g.screenMatrix.m[13] = 1.0f;
 
     glGenVertexArrays(1, &g.flatVao);
     glBindVertexArray(g.flatVao);
@@ -99,15 +91,6 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
 
     makeStream(g.instanceStream, kMaxInstances * 12 * sizeof(float));
 
-
-    g.flat.reset(new Vertex2D[kMax2DVertices]);
-    g.space.reset(new SpaceVertex[kMax3DVertices]);
-    g.instances.reset(new Instance[kMaxInstances]);
-    g.instanceStaging.reset(new float[static_cast<std::size_t>(kMaxInstances) * 12]);
-    g.pendingModels.reserve(256);
-    g.flatCount = g.spaceCount = g.instanceCount = 0;
-    g.primKind = PrimKind::None;
-
     // The state no draw changes, once; the rest is set as draws need it.
     g.state = GlState{};
     glDisable(GL_CULL_FACE);
@@ -118,6 +101,34 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     glViewport(0, 0, kScreenWidth, kScreenHeight);
+    return true;
+}
+
+}  // namespace
+
+bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
+    if (g.ready) return true;
+    if (!loadGlFunctions(load, why)) return false;
+
+    // Screen pixels (origin top-left, y down) to clip space.
+    g.screenMatrix = glmath::identity();
+    g.screenMatrix.m[0] = 2.0f / kScreenWidth;
+    g.screenMatrix.m[5] = -2.0f / kScreenHeight;
+    g.screenMatrix.m[12] = -1.0f;
+    g.screenMatrix.m[13] = 1.0f;
+
+    g.flat.reset(new Vertex2D[kMax2DVertices]);
+    g.space.reset(new SpaceVertex[kMax3DVertices]);
+    g.instances.reset(new Instance[kMaxInstances]);
+    g.instanceStaging.reset(new float[static_cast<std::size_t>(kMaxInstances) * 12]);
+    g.pendingModels.reserve(256);
+    g.flatCount = g.spaceCount = g.instanceCount = 0;
+    g.primKind = PrimKind::None;
+
+    if (!makeObjects(why)) {
+        rendererShutdown();
+        return false;
+    }
     g.blendMode = kit::kBlendNone;
     g.blendParam = 0;
     g.depthTest = false;
@@ -135,6 +146,56 @@ bool rendererInit(ProcLoader load, std::string& why, WindowPicture window) {
         g.offscreen = true;
         bindPictureTarget();
     }
+    return true;
+}
+
+bool rendererRestore(std::string& why) {
+    if (!g.ready) return false;
+    // Whatever was collected went to the lost context, and every name of it
+    // is void now: forgotten, not deleted (the new context never made them).
+    discardPending();
+    g.primProgram = g.plainProgram = g.modelProgram = g.presentProgram = 0;
+    g.flatVao = g.spaceVao = 0;
+    for (StreamBuffer* stream : {&g.flatStream, &g.spaceStream, &g.instanceStream}) *stream = StreamBuffer{};
+    g.nearestSampler = g.linearSampler = 0;
+    g.pictureFbo = g.pictureColour = g.pictureDepth = 0;
+    textForgetTextures();
+    // The new context may hand out the same names again: what the cache says
+    // is bound means nothing now.
+    g.state = GlState{};
+    if (!makeObjects(why)) return false;
+
+    for (GpuModel& model : g.models) {
+        ArrangedModel source;
+        GpuModel fresh;
+        if (!loadArrangedModel(assetPath(model.path.c_str()).c_str(), source) || !uploadModel(source, fresh)) {
+            why = "the model " + model.path + " cannot be made again";
+            return false;
+        }
+        fresh.path = std::move(model.path);
+        std::copy(model.position, model.position + 3, fresh.position);
+        std::copy(model.rotation, model.rotation + 9, fresh.rotation);
+        model = std::move(fresh);
+    }
+    for (GpuImage& image : g.images) {
+        RgbaImage pixels;
+        if (!loadImageFile(assetPath(image.path.c_str()).c_str(), pixels) || pixels.width != image.width ||
+            pixels.height != image.height) {
+            why = "the image " + image.path + " cannot be made again";
+            return false;
+        }
+        image.texture = makeTexture(pixels.width, pixels.height, pixels.pixels.data(), GL_LINEAR);
+        if (!image.texture) {
+            why = "the image " + image.path + " cannot be made again";
+            return false;
+        }
+    }
+    // The picture goes where it went before.
+    if (g.offscreen && !makePictureTarget()) {
+        why = "the off-screen picture cannot be made again";
+        return false;
+    }
+    bindPictureTarget();
     return true;
 }
 

@@ -59,6 +59,7 @@ struct StreamBuffer {
 };
 
 struct GpuModel {
+    std::string path;   // its file, read again when the context is made anew
     GLuint vao = 0;
     GLuint vbo = 0;
     GLuint materials = 0;   // uniform buffer of its looks
@@ -87,6 +88,7 @@ struct GpuImage {
     GLuint texture = 0;
     int width = 0;
     int height = 0;
+    std::string path;   // its file, read again when the context is made anew
 };
 
 struct Instance {
@@ -277,5 +279,8 @@ void flushModels();
 
 // text.cpp
 void textShutdown();
+// The fonts' textures belonged to a lost context: each is made again from its
+// glyph atlas (kept in memory) when next drawn with.
+void textForgetTextures();
 
 }  // namespace glkit

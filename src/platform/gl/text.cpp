@@ -84,6 +84,10 @@ void textShutdown() {
     fonttext::releaseGlyphSources();
 }
 
+void textForgetTextures() {
+    for (FontSlot& slot : g_fonts) slot.texture = 0;
+}
+
 }  // namespace glkit
 
 namespace kit {

@@ -7,9 +7,11 @@
 #include <AL/alc.h>
 #include <emscripten.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/backends/web/web_internal.h"
 
 namespace {
@@ -48,6 +50,23 @@ EM_JS(int, kv_audio_running, (), {
         return 0;
     }
 });
+
+EM_JS(int, kv_late_sound_count, (), {
+    return Array.isArray(Module.soundsComing) ? Module.soundsComing.length : 0;
+});
+// The name of late sound `index` into `out` (at most `size` bytes); its length.
+EM_JS(int, kv_late_sound_name, (int index, char* out, int size), {
+    const name = String(Module.soundsComing[index]);
+    stringToUTF8(name, out, size);
+    return lengthBytesUTF8(name);
+});
+
+std::string lateSoundName(int index) {
+    if (index < 0 || index >= kv_late_sound_count()) return {};
+    char name[256];
+    const int length = kv_late_sound_name(index, name, sizeof name);
+    return length > 0 && length < static_cast<int>(sizeof name) ? std::string(name) : std::string();
+}
 
 void play(Voice& v, bool loop) {
     alSourceStop(v.source);
@@ -147,6 +166,30 @@ void audioUnlockCheck() {
         v.waitsForSound = false;
         play(v, true);
     }
+}
+
+void announceLateSounds() {
+    const int count = kv_late_sound_count();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = lateSoundName(i);
+        if (!name.empty()) audio::soundComesLater(name.c_str());
+    }
+}
+
+void lateSoundDone(int index, bool arrived) {
+    const std::string name = lateSoundName(index);
+    if (name.empty()) return;
+    if (arrived) audio::soundArrived(name.c_str());
+    else audio::soundLost(name.c_str());
+}
+
+int voiceState(int voice) {
+    Voice* v = voiceAt(voice);
+    if (v == nullptr) return -1;
+    if (v->waitsForSound) return 1;
+    ALint state = AL_STOPPED;
+    alGetSourcei(v->source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING ? 2 : 0;
 }
 
 }  // namespace browserkit

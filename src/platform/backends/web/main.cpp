@@ -14,6 +14,16 @@
 //   kestravon_playing()        1 while a stage is played (the page keeps the screen on)
 //   kestravon_frames()         game frames run so far
 //   kestravon_hold(code, down) a page button holds a key (DirectInput scan code)
+//   kestravon_picture_lost()   the WebGL context was lost: the game waits where
+//                              it is, its records written as at a hide
+//   kestravon_picture_back()   the context was given back: 1 when the game goes
+//                              on with its picture made again, 0 when it cannot
+//                              (the page then ends the session)
+//   kestravon_sound_done(i, ok) the page's late sound i (Module.soundsComing)
+//                              is in the file system now (ok 0: it will not come)
+//   kestravon_music_state()    the music's first voice in the audio output:
+//                              -1 none (not arrived), 0 still, 1 waiting for
+//                              the first key or tap, 2 sounding
 // (and kestravon_bench, kestravon_bench_times: bench_hooks.cpp)
 #include <emscripten.h>
 
@@ -22,8 +32,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/backends/web/bench_hooks.h"
 #include "platform/backends/web/web_internal.h"
@@ -229,6 +241,33 @@ EMSCRIPTEN_KEEPALIVE int kestravon_frames() { return browserkit::framesRun(); }
 
 EMSCRIPTEN_KEEPALIVE void kestravon_hold(int scanCode, int down) {
     browserkit::holdFromPage(scanCode, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void kestravon_picture_lost() {
+    if (!started || closed) return;
+    browserkit::pictureLost();
+    // A watched run writes nothing, lost picture or not.
+    if (!watching) writeAndStoreRecords();
+}
+
+EMSCRIPTEN_KEEPALIVE int kestravon_picture_back() {
+    if (!started || closed) return 0;
+    std::string why;
+    if (browserkit::pictureBack(why)) return 1;
+    const std::string line = "kestravon: the picture could not be made again (" + why + ")";
+    kit::tellPlayer(line.c_str());
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void kestravon_sound_done(int index, int arrived) {
+    if (started && !closed) browserkit::lateSoundDone(index, arrived != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int kestravon_music_state() {
+    std::vector<int> voices;
+    const int music = watching ? watching->assets.musicSound : assets.musicSound;
+    if (!started || closed || !audio::soundVoices(music, voices) || voices.empty()) return -1;
+    return browserkit::voiceState(voices[0]);
 }
 
 }  // extern "C"

@@ -36,6 +36,7 @@ struct SystemState {
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool running = false;
+    bool pictureLost = false;   // the WebGL context is gone: no frames until it is back
 
     // Frames are started by the display's refresh; the schedule keeps them
     // to one per period.
@@ -154,7 +155,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
     letGoOfKeys();
     if (event->hidden) {
         emscripten_pause_main_loop();
-    } else {
+    } else if (!sys().pictureLost) {
         sys().deadlineNs = 0;
         emscripten_resume_main_loop();
     }
@@ -212,6 +213,29 @@ bool frameDue() {
 }
 
 void frameDone() { glkit::rendererFlush(); }
+
+void pictureLost() {
+    SystemState& s = sys();
+    if (!s.running) return;
+    s.pictureLost = true;
+    letGoOfKeys();
+    emscripten_pause_main_loop();
+}
+
+bool pictureBack(std::string& why) {
+    SystemState& s = sys();
+    if (!s.running || !s.pictureLost) return false;
+    if (emscripten_webgl_make_context_current(s.context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        why = "the WebGL 2 context cannot be used";
+        return false;
+    }
+    if (!glkit::rendererRestore(why)) return false;
+    s.pictureLost = false;
+    // The run goes on from the frame it stood at, without catching up.
+    s.deadlineNs = 0;
+    emscripten_resume_main_loop();
+    return true;
+}
 
 int framesRun() { return sys().frames; }
 
@@ -279,6 +303,7 @@ int initKit() {
     s.running = true;
     windowrequest::setKitRunning(true);
     audio::bankOpen();
+    browserkit::announceLateSounds();
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     s.random.seed(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));
@@ -304,6 +329,7 @@ int shutdownKit() {
     if (s.context > 0) emscripten_webgl_destroy_context(s.context);
     s.context = 0;
     s.running = false;
+    s.pictureLost = false;
     windowrequest::setKitRunning(false);
     letGoOfKeys();
     keys::reset();

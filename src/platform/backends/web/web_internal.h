@@ -4,6 +4,8 @@
 // (audio_output.cpp).
 #pragma once
 
+#include <string>
+
 namespace browserkit {
 
 // system.cpp
@@ -37,9 +39,24 @@ void stopWriting();
 // browser as a download, then removed from the folder.
 void offerPicture(const char* fileName);
 
+// The WebGL context was lost: the frames stop where they are, keys let go.
+void pictureLost();
+// It was given back: the renderer makes its objects again and the frames go
+// on. False (`why` saying so) when it cannot.
+bool pictureBack(std::string& why);
+
 // audio_output.cpp
 // After a key or a tap the browser lets sound play: starts the looped sounds
 // asked for before then.
 void audioUnlockCheck();
+// The sounds the page still fetches while the game starts (Module.soundsComing,
+// paths as the game names them), announced to the sound bank before its loads.
+void announceLateSounds();
+// The page's sound number `index` of those has arrived in the file system
+// (or, `arrived` false, will not come).
+void lateSoundDone(int index, bool arrived);
+// What the output does with a voice: -1 no such voice, 0 still, 1 waiting
+// for the first key or tap to start its loop, 2 sounding.
+int voiceState(int voice);
 
 }  // namespace browserkit
