@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     Mode mode = Mode::Play;
     if (const int answered = answerCommandLine(argc, argv, start, given, mode); answered >= 0)
         return answered;
-    enterWorkingFolder();
+    // Watching writes nothing, not even the first save of a new player folder.
+    enterWorkingFolder(mode != Mode::Watch);
     if (mode == Mode::Watch) return watchMain(given);
 #ifdef KESTRAVON_RACE
     if (mode == Mode::Race) return raceMain(given);

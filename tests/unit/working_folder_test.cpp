@@ -233,6 +233,18 @@ TEST_F(WorkingFolderTest, AnInstalledGameWorksInThePlayersDataFolderSeededWithTh
     }
 }
 
+TEST_F(WorkingFolderTest, AWatchedRunPlacesNoFirstSave) {
+    Surroundings watching = installed();
+    watching.seedSave = false;
+    const fs::path folder = home_ / ".local" / "share" / "kestravon";
+    const WorkingFolder chosen = chooseWorkingFolder(watching);
+    EXPECT_EQ(chosen.problem, "");
+    EXPECT_EQ(currentFolder(), folder.string());
+    EXPECT_EQ(chosen.assetFolder, share_.string());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(WorkingFolderTest, AnExistingSaveIsKept) {
     const fs::path folder = home_ / ".local" / "share" / "kestravon";
     fs::create_directories(folder);

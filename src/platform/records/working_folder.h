@@ -9,5 +9,7 @@
 // Enters the working folder and points the kit's asset lookup (asset_folder.h)
 // at the install where needed. Called once by main, before the kit starts.
 // A data folder that cannot be made is told in one line on stderr; the game
-// then plays as in a folder it may not write to.
-void enterWorkingFolder();
+// then plays as in a folder it may not write to. A run only watched writes
+// nothing (`seedSave` false): no first save is placed, though the folder is
+// still made, for a screenshot the watcher takes.
+void enterWorkingFolder(bool seedSave = true);

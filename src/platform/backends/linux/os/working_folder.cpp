@@ -128,7 +128,8 @@ WorkingFolder chooseWorkingFolder(const Surroundings& surroundings) {
                          "; the game runs, but saves nothing";
         return result;
     }
-    result.problem = records::seedFirstSave(install + '/' + kFirstSaveFileName, kFirstSaveFileName);
+    if (surroundings.seedSave)
+        result.problem = records::seedFirstSave(install + '/' + kFirstSaveFileName, kFirstSaveFileName);
     return result;
 }
 
@@ -161,9 +162,9 @@ std::string homeFolder() {
 
 }  // namespace
 
-void enterWorkingFolder() {
+void enterWorkingFolder(bool seedSave) {
     const workingfolder::Surroundings surroundings{ownExecutable(), environment("XDG_DATA_HOME"),
-                                            homeFolder()};
+                                            homeFolder(), seedSave};
     const workingfolder::WorkingFolder chosen = workingfolder::chooseWorkingFolder(surroundings);
     setAssetFolder(chosen.assetFolder);
     if (!chosen.problem.empty()) std::fprintf(stderr, "kestravon: %s\n", chosen.problem.c_str());

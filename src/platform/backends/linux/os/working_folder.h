@@ -18,6 +18,7 @@ struct Surroundings {
     std::string executable;  // this program's own file
     std::string dataHome;    // $XDG_DATA_HOME, empty when unset
     std::string home;        // the player's home folder, empty when unknown
+    bool seedSave = true;    // false: a run only watched, which places no save
 };
 
 struct WorkingFolder {

@@ -86,7 +86,7 @@ std::string narrowPath(const std::wstring& wide) {
 
 }  // namespace
 
-void enterWorkingFolder() {
+void enterWorkingFolder(bool seedSave) {
     // Only the game's own DATA (the build's marker inside) makes the current
     // folder the working folder.
     if (holdsGameData(std::string())) return;
@@ -107,6 +107,8 @@ void enterWorkingFolder() {
         problem = "cannot create the folder " + narrowPath(folder);
     } else if (!SetCurrentDirectoryW(folder.c_str())) {
         problem = "cannot enter the folder " + narrowPath(folder);
+    } else if (!seedSave) {
+        return;
     } else {
         // Without the first save the records start from nothing, and are kept.
         const std::string save = narrowPath(kSaveFileName);
