@@ -10,27 +10,8 @@ import os
 import struct
 import time
 
-from Xlib import X
-
-from e2e_support import (BOARD, HEIGHT, SAVE, TITLE, WIDTH, Failure, Game, WorkFolder, check, run,
+from e2e_support import (BOARD, HEIGHT, SAVE, TITLE, WIDTH, Game, WorkFolder, check, run, shown_window_titled,
                          write_save)
-
-
-def shown_window_titled(game, timeout):
-    """The mapped window with the game's title (the game's own window may
-    exist unshown beside the message box)."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        check(game.process.poll() is None, "the game ended before the player read why")
-        for window in game.display.screen().root.query_tree().children:
-            try:
-                shown = window.get_attributes().map_state == X.IsViewable
-            except Exception:
-                continue
-            if shown and game._title_of(window) == TITLE:
-                return window
-        time.sleep(0.2)
-    raise Failure("no message box titled %r within %.0f s" % (TITLE, timeout))
 
 
 def test(args):
@@ -40,7 +21,7 @@ def test(args):
                 env={"MESA_GL_VERSION_OVERRIDE": "3.0", "MESA_GLSL_VERSION_OVERRIDE": "130"})
     try:
         # The message box carries the game's title; no game window shows.
-        game.window = shown_window_titled(game, 60)
+        game.window = shown_window_titled(game, TITLE, 60)
         time.sleep(1.0)
         check(game.drawing_area() != (WIDTH, HEIGHT), "a game window opened without OpenGL 3.3")
         check(game.process.poll() is None, "the game ended before the player read why")

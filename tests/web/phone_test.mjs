@@ -28,9 +28,7 @@ after(async () => {
 const COURSE_CLOCK = 400 * 2 ** 32 + 7;
 
 async function phone(width, height) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
+  const page = await web.newPage(browser);
   await page.setViewport({width, height, hasTouch: true, isMobile: true, deviceScaleFactor: 2});
   await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, COURSE_CLOCK);
   await page.evaluateOnNewDocument(() => {

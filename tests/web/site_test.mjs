@@ -36,9 +36,7 @@ test('at most 2.5 MB travel before the title, on a phone\'s line', async () => {
   const own = await web.serve(site);
   const browser = await web.launch(chromium, {profile: folder('profile')});
   try {
-    const page = await browser.newPage();
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(error.message));
+    const page = await web.newPage(browser);
     const cdp = await page.target().createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', PHONE_LINE);
@@ -63,9 +61,7 @@ test('the title shows before the music has come; the music plays once it is ther
   const own = await web.serve(site);
   const browser = await web.launch(chromium, {profile: folder('profile')});
   try {
-    const page = await browser.newPage();
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(error.message));
+    const page = await web.newPage(browser);
     await page.setViewport({width: 1280, height: 960});
     // The music's answer is held back until the title has been seen.
     const held = [];
@@ -109,9 +105,7 @@ test('a sound that never comes is told once, and the game plays on', async () =>
   const own = await web.serve(site);
   const browser = await web.launch(chromium, {profile: folder('profile')});
   try {
-    const page = await browser.newPage();
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(error.message));
+    const page = await web.newPage(browser);
     await page.setRequestInterception(true);
     page.on('request', (request) => {
       if (new URL(request.url()).pathname.endsWith('/reflectable.opus')) request.respond({status: 404, body: ''});

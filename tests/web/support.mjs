@@ -120,10 +120,16 @@ export async function launch(chromium, {profile, downloads, args = []} = {}) {
 //   touch: the page is a touch screen's;
 //   clock: the page's clock stands still at these milliseconds since 1970,
 //          which seed the game's course, so it is known.
-export async function open(browser, url, {touch = false, clock = null} = {}) {
+// A new tab whose script errors are gathered in page.errors.
+export async function newPage(browser) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
+  return page;
+}
+
+export async function open(browser, url, {touch = false, clock = null} = {}) {
+  const page = await newPage(browser);
   await page.setViewport({width: 1280, height: 960, hasTouch: touch});
   if (clock !== null) await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, clock);
   await page.evaluateOnNewDocument(() => {
