@@ -57,6 +57,10 @@ bool comesLater(const Bank& b, const char* path) {
     return std::find(b.comingLater.begin(), b.comingLater.end(), path) != b.comingLater.end();
 }
 
+void noLongerComing(Bank& b, const char* path) {
+    b.comingLater.erase(std::remove(b.comingLater.begin(), b.comingLater.end(), path), b.comingLater.end());
+}
+
 void tellLost(const char* path) {
     const std::string line = std::string("kestravon: the sound ") + path +
                              " did not come; the game plays on without it";
@@ -98,8 +102,7 @@ bool soundVoices(int sound, std::vector<int>& voices) {
 void soundComesLater(const char* path) {
     Bank& b = bank();
     if (!b.open || path == nullptr) return;
-    if (std::find(b.comingLater.begin(), b.comingLater.end(), path) == b.comingLater.end())
-        b.comingLater.emplace_back(path);
+    if (!comesLater(b, path)) b.comingLater.emplace_back(path);
 }
 
 bool soundWaiting(const char* path) {
@@ -111,7 +114,7 @@ bool soundWaiting(const char* path) {
 bool soundArrived(const char* path) {
     Bank& b = bank();
     if (!b.open || path == nullptr) return false;
-    b.comingLater.erase(std::remove(b.comingLater.begin(), b.comingLater.end(), path), b.comingLater.end());
+    noLongerComing(b, path);
     bool read = true;
     for (Sound& s : b.sounds) {
         if (s.waitsFor != path) continue;
@@ -136,7 +139,7 @@ bool soundArrived(const char* path) {
 void soundLost(const char* path) {
     Bank& b = bank();
     if (!b.open || path == nullptr) return;
-    b.comingLater.erase(std::remove(b.comingLater.begin(), b.comingLater.end(), path), b.comingLater.end());
+    noLongerComing(b, path);
     bool told = false;
     for (Sound& s : b.sounds) {
         if (s.waitsFor != path) continue;

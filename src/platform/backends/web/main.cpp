@@ -173,6 +173,16 @@ void watchedFrame() {
     stopWatchingHere(watching->frames >= watchedRun.result.frames ? "watched" : "watch-stopped");
 }
 
+// A run to watch or race, read and checked as the desktop does; one that is
+// no run of these rules is refused in the desktop's line.
+bool takeRun(const char* path, runs::RunFile& run, const char* doing) {
+    std::string line;
+    if (loadPlayableRun(path, run, doing, line)) return true;
+    kit::tellPlayer(line.c_str());
+    kv_game_state("run-refused");
+    return false;
+}
+
 // The page's arguments: 0 when the game goes on, else the exit code, the
 // player told why.
 int answerArguments(int argc, char** argv) {
@@ -183,26 +193,17 @@ int answerArguments(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && first == "--watch") {
-        std::string line;
-        watchAsked = loadPlayableRun(argv[2], watchedRun, "watch", line);
-        if (watchAsked) return 0;
-        kit::tellPlayer(line.c_str());
-        kv_game_state("run-refused");
-        return 2;
+        watchAsked = takeRun(argv[2], watchedRun, "watch");
+        return watchAsked ? 0 : 2;
     }
     if (argc == 3 && first == "--race") {
         // The raced run is read and checked as the desktop does, and its
         // ghost played now, before the first frame.
         static runs::RunFile raced;
         static RaceGhost ghost;
-        std::string line;
-        if (loadPlayableRun(argv[2], raced, "race", line)) {
-            how = raceStart(raced, ghost);
-            return 0;
-        }
-        kit::tellPlayer(line.c_str());
-        kv_game_state("run-refused");
-        return 2;
+        if (!takeRun(argv[2], raced, "race")) return 2;
+        how = raceStart(raced, ghost);
+        return 0;
     }
     kit::tellPlayer(("kestravon: unexpected argument '" + std::string(argv[argc > 1 ? 1 : 0]) + "'").c_str());
     kv_game_state("failed");
