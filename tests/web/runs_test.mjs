@@ -249,8 +249,18 @@ test('"Today\'s course" counts down to midnight UTC and plays the day\'s course,
   assert.equal(await page.$eval('#daily', (b) => b.textContent), 'Today\'s course (UTC) · new one in 5 h 13 min');
   const boardBefore = await web.stored(page, web.BOARD_NAME);
   const entriesBefore = boardBefore ? web.boardEntries(boardBefore).length : 0;
+  // The page the click leaves is marked, so that only the new start is waited for.
+  await page.evaluate(() => { window.leftBehind = true; });
   await page.click('#daily');
-  await page.waitForFunction(() => location.hash === '#daily', {polling: 50, timeout: 60000});
+  for (;;) {
+    try {
+      await page.waitForFunction(() => !window.leftBehind && window.kestravon && kestravon.state !== 'loading',
+                                 {polling: 50, timeout: 60000});
+      break;
+    } catch (e) {
+      if (!/context was destroyed|navigat/i.test(e.message)) throw e;
+    }
+  }
   assert.equal(await web.waitForState(page, 'running'), 'running');
   assert.equal(await page.evaluate(() => kestravon.start), 'daily');
   // The game the new address ended was closed as a tab is: its entry written.
